@@ -1,0 +1,31 @@
+// The catalog compiler's commands, shared by qzcc (the build) and qzcat
+// (the translators' tool). Each prints its diagnostics to standard error
+// and returns the process exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qzcc {
+
+struct BuildRequest {
+    std::string master;   // the English master (messages.pot)
+    std::string editions; // editions.txt
+    std::string locale;
+    std::string po;       // the locale's PO file; empty for none
+    std::string output;   // the table source to write
+    bool fixture = false;
+};
+
+// Checks everything; writes the tables only when no error was found, and
+// removes a stale output otherwise, so nothing half-checked is compiled.
+int run_build(const BuildRequest &request);
+
+// Lints PO files without building; the locale is the file's base name.
+int run_check(const std::string &master, const std::string &editions,
+              const std::vector<std::string> &po_files);
+
+// Prints the numbered form of each key's English text.
+int run_number(const std::string &master, const std::vector<std::string> &keys);
+
+} // namespace qzcc

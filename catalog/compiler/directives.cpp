@@ -1,0 +1,198 @@
+#include "directives.h"
+
+#include <array>
+
+namespace qzcc {
+namespace {
+
+bool is_conversion(char c) { return c == 's' || c == 'd' || c == 'b' || c == 'l'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Reads [@][*][width][.precision][l]conv at `i`; on success sets body and
+// conversion and moves `i` past the conversion letter.
+bool read_body(const std::string &t, std::size_t &i, std::string &body, char &conversion) {
+    std::size_t j = i;
+    if (j < t.size() && t[j] == '@') ++j;
+    if (j < t.size() && t[j] == '*') ++j;
+    while (j < t.size() && is_digit(t[j])) ++j;
+    if (j < t.size() && t[j] == '.') {
+        ++j;
+        if (j >= t.size() || !is_digit(t[j])) return false;
+        while (j < t.size() && is_digit(t[j])) ++j;
+    }
+    if (j + 1 < t.size() && t[j] == 'l' && is_conversion(t[j + 1])) ++j; // size letter
+    if (j >= t.size() || !is_conversion(t[j])) return false;
+    body = t.substr(i, j - i);
+    conversion = t[j];
+    if (body.find('*') != std::string::npos && conversion != 's') return false;
+    i = j + 1;
+    return true;
+}
+
+// Reads a decimal argument number (1 to 99, no leading zero).
+bool read_number(const std::string &t, std::size_t &i, int &number) {
+    std::size_t j = i;
+    while (j < t.size() && is_digit(t[j])) ++j;
+    if (j == i || j - i > 2 || t[i] == '0') return false;
+    number = std::stoi(t.substr(i, j - i));
+    i = j;
+    return true;
+}
+
+} // namespace
+
+std::vector<Directive> ParsedText::arguments() const {
+    std::vector<Directive> out;
+    for (const Directive &d : directives)
+        if (d.kind == Directive::Kind::argument) out.push_back(d);
+    return out;
+}
+
+int ParsedText::argument_count() const {
+    int n = 0;
+    for (const Directive &d : directives) n += d.argument_count();
+    return n;
+}
+
+int ParsedText::count(Directive::Kind kind) const {
+    int n = 0;
+    for (const Directive &d : directives) n += d.kind == kind;
+    return n;
+}
+
+ParsedText parse_directives(const std::string &t) {
+    ParsedText out;
+    for (std::size_t i = 0; i < t.size();) {
+        if (t[i] != '%') {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        Directive d{};
+        d.offset = start;
+        std::size_t j = i + 1;
+        auto done = [&](Directive::Kind kind, std::size_t end) {
+            d.kind = kind;
+            d.length = end - start;
+            out.directives.push_back(d);
+            i = end;
+        };
+        auto stray = [&](std::string message) {
+            out.problems.push_back({start, std::move(message)});
+            i = start + 1;
+        };
+        char c = j < t.size() ? t[j] : '\0';
+        if (c == 'n') {
+            done(Directive::Kind::line_break, j + 1);
+        } else if (c == 'w') {
+            done(Directive::Kind::break_mark, j + 1);
+        } else if (c >= '1' && c <= '3' && j + 1 < t.size() && t[j + 1] == 'z') {
+            d.class_digit = c - '0';
+            done(Directive::Kind::class_prefix, j + 2);
+        } else if (c == '1' && (j + 1 >= t.size() || (!is_letter(t[j + 1]) && !is_digit(t[j + 1]) &&
+                                                      t[j + 1] != '.'))) {
+            done(Directive::Kind::bare_one, j + 1);
+        } else if (c == '#' || (c == '@' && j + 1 < t.size() && t[j + 1] == '#')) {
+            // Numbered forms.
+            d.numbered = true;
+            const bool star_form = c == '@';
+            std::size_t k = j + (star_form ? 2 : 1);
+            if (!read_number(t, k, d.number)) {
+                stray("a numbered form needs an argument number from 1 to 99 after '#'");
+                continue;
+            }
+            if (star_form) {
+                if (k + 1 < t.size() && t[k] == '*' && t[k + 1] == '#') {
+                    k += 2;
+                    if (!read_number(t, k, d.second_number) || k >= t.size() || t[k] != 's') {
+                        stray("a numbered star form is written %@#A*#Bs");
+                        continue;
+                    }
+                    d.body = "@*";
+                    d.conversion = 's';
+                    done(Directive::Kind::argument, k + 1);
+                } else {
+                    stray("a numbered star form is written %@#A*#Bs");
+                }
+                continue;
+            }
+            if (k + 1 < t.size() && t[k] == '*' && t[k + 1] == '#') {
+                stray("the star form %*s has no numbered form; write it plain");
+                continue;
+            }
+            if (k < t.size() && t[k] == ',') {
+                ++k;
+                if (!read_body(t, k, d.body, d.conversion) || d.body.empty()) {
+                    stray("after '%#N,' comes what stands between % and the conversion letter "
+                          "in the plain form, then the letter (e.g. %#2,31b)");
+                    continue;
+                }
+                if (d.star()) {
+                    stray(d.body == "@*" ? "a numbered star form is written %@#A*#Bs"
+                                         : "the star form %*s has no numbered form; write it plain");
+                    continue;
+                }
+            } else if (k < t.size() && is_conversion(t[k])) {
+                d.conversion = t[k++];
+            } else {
+                stray("a numbered form is %#N followed by the conversion letter, or by ',' and "
+                      "the rest of the plain form");
+                continue;
+            }
+            done(Directive::Kind::argument, k);
+        } else {
+            std::size_t k = j;
+            if (!read_body(t, k, d.body, d.conversion)) {
+                stray("stray percent sign: it begins no directive of the notation");
+                continue;
+            }
+            done(Directive::Kind::argument, k);
+        }
+    }
+    return out;
+}
+
+std::string numbered_form(const Directive &plain, int number) {
+    if (plain.body == "@*")
+        return "%@#" + std::to_string(number) + "*#" + std::to_string(number + 1) + "s";
+    if (plain.star()) return plain.plain_form();
+    std::string out = "%#" + std::to_string(number);
+    if (!plain.body.empty()) out += "," + plain.body;
+    return out + plain.conversion;
+}
+
+std::string rewrite_numbered(const std::string &text) {
+    const ParsedText parsed = parse_directives(text);
+    std::string out;
+    std::size_t pos = 0;
+    int number = 1;
+    for (const Directive &d : parsed.directives) {
+        if (d.kind != Directive::Kind::argument || d.numbered) continue;
+        out.append(text, pos, d.offset - pos);
+        out += numbered_form(d, number);
+        number += d.argument_count();
+        pos = d.offset + d.length;
+    }
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+bool is_master_form(const Directive &d) {
+    if (d.numbered) return false;
+    switch (d.kind) {
+    case Directive::Kind::line_break:
+    case Directive::Kind::class_prefix:
+    case Directive::Kind::bare_one: return true;
+    case Directive::Kind::break_mark: return false;
+    case Directive::Kind::argument: break;
+    }
+    static constexpr std::array<const char *, 9> forms = {
+        "%s", "%d", "%@ld", "%@ll", "%31b", "%8b", "%.31s", "%@*s", "%*s"};
+    const std::string form = d.plain_form();
+    for (const char *f : forms)
+        if (form == f) return true;
+    return false;
+}
+
+} // namespace qzcc

@@ -1,0 +1,332 @@
+#include "edition.h"
+
+#include <map>
+
+#include "directives.h"
+#include "utf8.h"
+
+namespace qzcc {
+namespace {
+
+constexpr char32_t ideographic_comma = 0x3001, ideographic_full_stop = 0x3002,
+                   fullwidth_comma = 0xFF0C, right_double_quote = 0x201D;
+constexpr std::size_t max_break_marks = 7;
+
+std::string key_list(const std::set<int> &keys) {
+    std::string out;
+    for (int k : keys) out += (out.empty() ? "" : ", ") + std::to_string(k);
+    return out.empty() ? "none" : out;
+}
+
+// Words that name options or settings: runs of letters, digits and _=.-
+// holding an underscore or an equals sign, without a sentence's final stop.
+std::vector<std::string> option_words(const std::string &text) {
+    std::vector<std::string> out;
+    auto word_char = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '=' || c == '.' || c == '-';
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        if (!word_char(text[i]) || (i > 0 && text[i - 1] == '%')) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && word_char(text[j])) ++j;
+        std::string w = text.substr(i, j - i);
+        while (!w.empty() && w.back() == '.') w.pop_back();
+        if (w.find_first_of("_=") != std::string::npos) out.push_back(w);
+        i = j;
+    }
+    return out;
+}
+
+class TextChecker {
+public:
+    TextChecker(const EditionProfile &profile, int key, const std::string &english,
+                const std::string &text, const TextSite &site, Diagnostics &diags)
+        : profile_(profile), key_(key), english_(english), text_(text), site_(site), diags_(diags) {}
+
+    void run() {
+        if (!check_encoding()) return;
+        const ParsedText en = parse_directives(english_);
+        const ParsedText tr = parse_directives(text_);
+        for (const DirectiveProblem &p : tr.problems)
+            error(p.message + " (at byte " + std::to_string(p.offset + 1) + ")");
+        check_arguments(en, tr);
+        check_class_prefix(en, tr);
+        check_line_breaks(en, tr);
+        check_bare_one(en, tr);
+        check_option_words();
+        check_break_marks(tr);
+    }
+
+private:
+    void error(const std::string &message) {
+        diags_.error(site_.path, site_.line,
+                     profile_.locale + " key " + std::to_string(key_) + ": " + message);
+    }
+
+    bool check_encoding() {
+        utf8_ = decode_utf8(text_);
+        if (utf8_.bad_offset) {
+            error("invalid UTF-8 at byte " + std::to_string(*utf8_.bad_offset + 1) +
+                  "; texts are UTF-8");
+            return false;
+        }
+        bool ok = true;
+        for (const CodePoint &cp : utf8_.code_points) {
+            const char32_t c = cp.value;
+            const std::string at = " at byte " + std::to_string(cp.offset + 1);
+            if (c == 0xFEFF) {
+                error("byte-order mark" + at + "; texts carry none");
+                ok = false;
+            } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+                error("control character " + code_point_name(c) + at + "; a line break is written %n");
+                ok = false;
+            } else if (!profile_.allows(c)) {
+                error("character " + code_point_name(c) + " (" + encode_utf8(c) + ")" + at +
+                      " is not used in the " + profile_.language +
+                      " edition; allowed outside ASCII: " + profile_.allowed_description());
+            }
+        }
+        return ok;
+    }
+
+    void check_arguments(const ParsedText &en, const ParsedText &tr) {
+        const std::vector<Directive> want = en.arguments();
+        const std::vector<Directive> got = tr.arguments();
+        const bool numbered = want.size() >= 2;
+        bool any_plain = false, any_numbered = false;
+        for (const Directive &d : got) (d.numbered ? any_numbered : any_plain) = true;
+        if (any_plain && any_numbered) {
+            error("mixes plain and numbered forms; number every argument: " +
+                  rewrite_numbered(english_));
+            return;
+        }
+        if (numbered && any_plain) {
+            error("a text of " + std::to_string(want.size()) +
+                  " argument directives numbers them in English order, expected the forms of: " +
+                  rewrite_numbered(english_));
+            return;
+        }
+        if (!numbered && any_numbered) {
+            error("a text of one argument directive keeps the plain form, expected " +
+                  (want.empty() ? std::string("no argument") : want[0].plain_form()));
+            return;
+        }
+        const int want_args = en.argument_count(), got_args = tr.argument_count();
+        if (want_args != got_args || want.size() != got.size()) {
+            std::string expected;
+            int number = 1;
+            for (const Directive &d : want) {
+                expected += (expected.empty() ? "" : " ") +
+                            (numbered ? numbered_form(d, number) : d.plain_form());
+                number += d.argument_count();
+            }
+            error("takes " + std::to_string(got_args) + " arguments, the English text " +
+                  std::to_string(want_args) + "; expected " +
+                  (expected.empty() ? std::string("no argument directive") : expected));
+            return;
+        }
+        int number = 1;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const Directive &w = want[i], &g = got[i];
+            const std::string expected = numbered ? numbered_form(w, number) : w.plain_form();
+            const std::string found = text_.substr(g.offset, g.length);
+            if (found != expected) {
+                std::string why;
+                if (g.plain_form() != w.plain_form()) why = "";
+                else if (g.numbered && g.number != number) why = "; arguments are numbered in English order";
+                else if (g.numbered && g.second_number != g.number + 1)
+                    why = "; the star form numbers its two arguments A and A+1";
+                error("argument " + std::to_string(number) + " is " + expected +
+                      " in English order, found " + found + why);
+            }
+            number += w.argument_count();
+        }
+    }
+
+    void check_class_prefix(const ParsedText &en, const ParsedText &tr) {
+        int want = 0, found_at_start = 0;
+        for (const Directive &d : en.directives)
+            if (d.kind == Directive::Kind::class_prefix) want = d.class_digit;
+        for (const Directive &d : tr.directives) {
+            if (d.kind != Directive::Kind::class_prefix) continue;
+            const std::string form = "%" + std::to_string(d.class_digit) + "z";
+            if (d.offset != 0) error("the class prefix " + form + " stands only at the very start");
+            else found_at_start = d.class_digit;
+        }
+        if (found_at_start == want) return;
+        if (want == 0)
+            error("begins with the class prefix %" + std::to_string(found_at_start) +
+                  "z; its English text has none");
+        else
+            error("must begin with the class prefix %" + std::to_string(want) +
+                  "z, as its English text does");
+    }
+
+    void check_line_breaks(const ParsedText &en, const ParsedText &tr) {
+        const int want = en.count(Directive::Kind::line_break);
+        const int got = tr.count(Directive::Kind::line_break);
+        const bool may_drop = profile_.single_line.count(key_) != 0;
+        if (may_drop && got == 0) return;
+        if (got != want) {
+            error("holds " + std::to_string(got) + " line breaks (%n), expected " +
+                  std::to_string(want) + " as in English" + (may_drop ? " (or none)" : ""));
+            return;
+        }
+        const bool en_ends = english_.ends_with("%n");
+        if (text_.ends_with("%n") != en_ends)
+            error(en_ends ? "must end with %n, as the English text does"
+                          : "ends with %n, which the English text does not");
+    }
+
+    void check_bare_one(const ParsedText &en, const ParsedText &tr) {
+        const bool want = en.count(Directive::Kind::bare_one) != 0;
+        for (const Directive &d : tr.directives) {
+            if (d.kind != Directive::Kind::bare_one) continue;
+            if (!want) error("holds %1, which its English text does not");
+        }
+        if (want && text_.find("%1 ") == std::string::npos)
+            error("must hold \"%1 \" (percent sign, 1, blank), as the English text does");
+    }
+
+    void check_option_words() {
+        if (profile_.translated_options.count(key_)) return;
+        for (const std::string &w : option_words(english_))
+            if (text_.find(w) == std::string::npos)
+                error("the option word " + w + " must stand unchanged");
+    }
+
+    void check_break_marks(const ParsedText &tr) {
+        std::vector<Directive> marks;
+        for (const Directive &d : tr.directives)
+            if (d.kind == Directive::Kind::break_mark) marks.push_back(d);
+        if (marks.empty()) return;
+        if (!profile_.break_keys.count(key_)) {
+            error("break marks (%w) are not used in this key; the " + profile_.language +
+                  " edition places them only in keys " + key_list(profile_.break_keys));
+            return;
+        }
+        if (marks.size() > max_break_marks)
+            error("holds " + std::to_string(marks.size()) + " break marks, at most " +
+                  std::to_string(max_break_marks));
+        const bool katakana_ok = profile_.katakana_breaks.count(key_) != 0;
+        for (const Directive &m : marks) {
+            const std::string at = " (byte " + std::to_string(m.offset + 1) + ")";
+            if (m.offset == 0 || m.offset + m.length == text_.size()) {
+                error("a break mark is never the first or the last thing in a text" + at);
+                continue;
+            }
+            const char32_t before = code_point_before(m.offset);
+            const char32_t after = code_point_at(m.offset + m.length);
+            const bool after_mark = before == ideographic_comma || before == ideographic_full_stop ||
+                                    before == fullwidth_comma || before == right_double_quote;
+            if (after_mark) continue;
+            if (katakana_ok && is_katakana(before) && is_katakana(after)) continue;
+            error(std::string("a break mark follows U+3001, U+3002, U+FF0C or U+201D") +
+                  (katakana_ok ? ", or stands between two katakana" : "") + at);
+        }
+    }
+
+    char32_t code_point_before(std::size_t offset) const {
+        for (const CodePoint &cp : utf8_.code_points)
+            if (cp.offset + cp.length == offset) return cp.value;
+        return 0;
+    }
+    char32_t code_point_at(std::size_t offset) const {
+        for (const CodePoint &cp : utf8_.code_points)
+            if (cp.offset == offset) return cp.value;
+        return 0;
+    }
+
+    const EditionProfile &profile_;
+    int key_;
+    const std::string &english_;
+    const std::string &text_;
+    const TextSite &site_;
+    Diagnostics &diags_;
+    Utf8Result utf8_;
+};
+
+} // namespace
+
+const char *kind_name(TextKind kind) {
+    switch (kind) {
+    case TextKind::english: return "English text unchanged";
+    case TextKind::numbered_english: return "English words, numbered forms";
+    case TextKind::translated: return "translated";
+    }
+    return "?";
+}
+
+void check_edition_text(const EditionProfile &profile, int key, const std::string &english,
+                        const std::string &text, const TextSite &site, Diagnostics &diags) {
+    if (text == english) return; // the master's checks hold for it
+    TextChecker(profile, key, english, text, site, diags).run();
+}
+
+TextKind classify(const std::string &english, const std::string &text) {
+    if (text == english) return TextKind::english;
+    if (parse_directives(english).arguments().size() >= 2 && text == rewrite_numbered(english))
+        return TextKind::numbered_english;
+    return TextKind::translated;
+}
+
+Edition compose_edition(const Master &master, const PoFile *po, const EditionProfile &profile,
+                        Diagnostics &diags) {
+    Edition edition;
+    edition.locale = profile.locale;
+    std::map<std::pair<int, int>, const PoEntry *> translations;
+    if (po != nullptr) {
+        if (!po->has_header) {
+            diags.error(po->path, 1, "no header entry (msgid \"\")");
+        } else {
+            if (header_field(po->header, "Content-Type").find("charset=UTF-8") == std::string::npos)
+                diags.error(po->path, po->header_line, "the header must declare charset=UTF-8");
+            if (header_field(po->header, "Language").empty())
+                diags.error(po->path, po->header_line, "the header must name its Language");
+        }
+        for (const PoEntry &e : po->entries) {
+            int set = 0, key = 0;
+            if (!e.has_msgctxt || !parse_context(e.msgctxt, set, key)) {
+                diags.error(po->path, e.line,
+                            "msgctxt must name the set and key as \"SET:KEY\", found \"" + e.msgctxt + "\"");
+                continue;
+            }
+            const std::string where = profile.locale + " key " + std::to_string(key) + ": ";
+            const MasterEntry *m = master.find(set, key);
+            if (m == nullptr) {
+                diags.error(po->path, e.line, where + "the master has no such key; remove the entry (msgmerge does)");
+                continue;
+            }
+            if (e.msgid != m->text) {
+                diags.error(po->path, e.line,
+                            where + "msgid is not the master's English text (it changed at " +
+                                master.path + ":" + std::to_string(m->line) +
+                                "); update the entry with msgmerge and review the translation");
+                continue;
+            }
+            if (!translations.emplace(std::make_pair(set, key), &e).second) {
+                diags.error(po->path, e.line, where + "a second entry for this key");
+                continue;
+            }
+            if (e.fuzzy && !e.msgstr.empty())
+                diags.warning(po->path, e.line, where + "fuzzy entry; the English text is used");
+        }
+    }
+    for (const MasterEntry &m : master.entries) {
+        std::string text = m.text;
+        auto it = translations.find({m.set, m.key});
+        if (it != translations.end() && !it->second->fuzzy && !it->second->msgstr.empty()) {
+            const PoEntry &e = *it->second;
+            check_edition_text(profile, m.key, m.text, e.msgstr, {po->path, e.msgstr_line}, diags);
+            text = e.msgstr;
+        }
+        edition.texts.push_back({m.set, m.key, text, classify(m.text, text)});
+    }
+    return edition;
+}
+
+} // namespace qzcc

@@ -1,0 +1,50 @@
+// An edition: the master's keys, each with the text the edition stores, and
+// the rules every edition text obeys.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+#include "edition_profile.h"
+#include "master.h"
+#include "po_file.h"
+
+namespace qzcc {
+
+enum class TextKind { english, numbered_english, translated };
+
+const char *kind_name(TextKind kind);
+
+struct EditionText {
+    int set;
+    int key;
+    std::string text;
+    TextKind kind;
+};
+
+struct Edition {
+    std::string locale;
+    std::vector<EditionText> texts; // the master's order
+};
+
+// Where a translation's problems are reported.
+struct TextSite {
+    std::string path;
+    std::size_t line;
+};
+
+// Checks one edition text against its English text; reports every rule it
+// breaks as "<locale> key N: ...".
+void check_edition_text(const EditionProfile &profile, int key, const std::string &english,
+                        const std::string &text, const TextSite &site, Diagnostics &diags);
+
+// The kind a stored text is of, given its English text.
+TextKind classify(const std::string &english, const std::string &text);
+
+// Composes the edition from the master and the locale's PO file (null for
+// an edition with no translations, such as English).
+Edition compose_edition(const Master &master, const PoFile *po, const EditionProfile &profile,
+                        Diagnostics &diags);
+
+} // namespace qzcc

@@ -1,0 +1,43 @@
+// The English master: one entry per key, msgctxt "SET:KEY", msgid the text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+
+namespace qzcc {
+
+struct MasterEntry {
+    int set;
+    int key;
+    std::string text;
+    std::size_t line;
+};
+
+struct Master {
+    std::string path;
+    std::vector<MasterEntry> entries; // sorted by set, then key
+
+    const MasterEntry *find(int set, int key) const;
+};
+
+struct MasterOptions {
+    // Test fixtures may hold any sets and keys, gaps and empty texts, so
+    // that the runtime can be shown tables no real edition has.
+    bool fixture = false;
+};
+
+// The set and key that a msgctxt names ("1090:26"), or false.
+bool parse_context(const std::string &msgctxt, int &set, int &key);
+
+// Reads and checks the master; every problem goes to `diags`.
+Master load_master(const std::string &path, const MasterOptions &options, Diagnostics &diags);
+
+// The checks of one English text, shared with the fuzzers.
+void check_master_text(const std::string &path, std::size_t line, int key,
+                       const std::string &text, const MasterOptions &options,
+                       Diagnostics &diags);
+
+} // namespace qzcc

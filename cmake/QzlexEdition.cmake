@@ -1,0 +1,78 @@
+# qzlex_add_edition(<locale> [NAME <module>] [MASTER <pot>] [PO <po>] [FIXTURE])
+#
+# Makes the module of one locale edition: the catalog compiler turns the
+# English master and the locale's PO file into the edition's table source
+# (in the build tree), which is linked with the shared runtime into
+# <module>.so, qzlex731<locale> by default. The module links nothing at all:
+# no C library, no start files, exactly its exports.
+#
+# PO defaults to catalog/<locale>.po when it exists. FIXTURE lets a test
+# catalog hold sets, gaps and empty texts that no real edition has.
+
+# Compile flags for code that goes into a module: no runtime support of any
+# kind is linked, so nothing may need it.
+function(qzlex_module_code target)
+  target_compile_options(${target} PRIVATE
+    -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
+    -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
+    -fvisibility=hidden -fvisibility-inlines-hidden
+    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+  target_include_directories(${target} PRIVATE
+    "${PROJECT_SOURCE_DIR}/include" "${QZLEX_RUNTIME_DIR}")
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+function(qzlex_add_edition locale)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "FIXTURE" "NAME;MASTER;PO" "")
+  set(name "qzlex731${locale}")
+  if(ARG_NAME)
+    set(name "${ARG_NAME}")
+  endif()
+  set(master "${QZLEX_CATALOG_DIR}/messages.pot")
+  if(ARG_MASTER)
+    set(master "${ARG_MASTER}")
+  endif()
+  set(po "${ARG_PO}")
+  if(NOT po AND EXISTS "${QZLEX_CATALOG_DIR}/${locale}.po")
+    set(po "${QZLEX_CATALOG_DIR}/${locale}.po")
+  endif()
+  set(editions "${QZLEX_CATALOG_DIR}/editions.txt")
+  set(tables "${CMAKE_CURRENT_BINARY_DIR}/${name}_tables.cpp")
+
+  set(po_args)
+  if(po)
+    set(po_args --po "${po}")
+  endif()
+  set(fixture_args)
+  if(ARG_FIXTURE)
+    set(fixture_args --fixture)
+  endif()
+  add_custom_command(
+    OUTPUT "${tables}"
+    COMMAND qzcc build --master "${master}" --editions "${editions}" --locale ${locale}
+            ${po_args} ${fixture_args} --output "${tables}"
+    DEPENDS qzcc "${master}" "${editions}" ${po}
+    COMMENT "Compiling the ${locale} catalog for ${name}"
+    VERBATIM)
+
+  add_library(${name} SHARED "${tables}" "${QZLEX_RUNTIME_DIR}/creation_export.cpp")
+  target_link_libraries(${name} PRIVATE qzlex_runtime)
+  target_compile_definitions(${name} PRIVATE QZLEX_MODULE_NAME=${name})
+  qzlex_module_code(${name})
+
+  set(export_map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
+  set(QZLEX_MODULE_NAME "${name}")
+  configure_file("${QZLEX_RUNTIME_DIR}/exports.map.in" "${export_map}" @ONLY)
+  target_link_options(${name} PRIVATE
+    -nostdlib -Wl,-z,defs -Wl,--version-script=${export_map}
+    -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,--build-id=sha1)
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY "${QZLEX_MODULE_OUTPUT_DIR}"
+    LINK_DEPENDS "${export_map}")
+
+  if(NOT ARG_FIXTURE)
+    set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_MODULES ${name})
+    set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_LOCALES ${locale})
+  endif()
+endfunction()

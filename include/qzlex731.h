@@ -1,0 +1,265 @@
+/*
+ * qzlex731.h - the host ABI of the qzlex731 message-catalog modules.
+ *
+ * This header is the one definition of every record that crosses the
+ * boundary between a host and a module. It is plain C (C99 or later, or
+ * C++), has no dependency beyond <stddef.h> and <stdint.h>, and fixes every
+ * size and offset with a static assertion.
+ *
+ * Conventions for every record below:
+ *  - 64-bit pointers, little-endian; offsets are byte offsets.
+ *  - Functions return a QzStatus (32-bit unsigned) and write values through
+ *    out-parameters. No exception ever crosses the boundary.
+ *  - The module validates almost nothing: only get_text and has_set test
+ *    their handle for null. Everything else is a precondition on the host.
+ *
+ * Life of a module, as the host drives it:
+ *  1. load "qzlex731<locale>" with the platform loader (nothing runs);
+ *  2. qzextver() or qzextent() with the host's HostServices (binding);
+ *  3. the creation export qzlex731<locale>() -> CatalogHandle (any number);
+ *  4. handle slots, from any number of threads;
+ *  5. destroy() on every handle, then unload.
+ * qzvercn1() works at any time after loading, bound or not.
+ */
+#ifndef QZLEX731_H
+#define QZLEX731_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#define QZ_STATIC_ASSERT(cond, what) static_assert(cond, what)
+#else
+#define QZ_STATIC_ASSERT(cond, what) _Static_assert(cond, what)
+#endif
+
+/* ---- Status codes and constants --------------------------------------- */
+
+/* Result of every slot. Both failure codes have the top bit set. */
+typedef uint32_t QzStatus;
+
+#define STATUS_OK 0x00000000u
+/* get_text / has_set were given a null handle. */
+#define STATUS_NO_HANDLE 0x803FC009u
+/* Set or key out of range or absent, or the text found is empty. */
+#define STATUS_NOT_FOUND 0x803FC0DDu
+
+/* First 32 bits of every CatalogHandle: the bytes 'n' 'e' 'v' 'o'. */
+#define CATALOG_MAGIC 0x6F76656Eu
+/* Flags word the module passes to pool_alloc for a handle. */
+#define HANDLE_ALLOC_FLAGS 0x80000000u
+/* Highest set number; the directory spans 0..MAX_SET_NUMBER. */
+#define MAX_SET_NUMBER 1090
+#define SET_DIRECTORY_SLOTS (MAX_SET_NUMBER + 1)
+/* The framework interface version reported by qzextver and the handle. */
+#define FRAMEWORK_VERSION_MAJOR 7u
+#define FRAMEWORK_VERSION_MINOR 1u
+#define FRAMEWORK_VERSION_REVISION 1u
+#define OBJECT_VERSION_MAJOR 1u
+#define OBJECT_VERSION_MINOR 1u
+#define OBJECT_VERSION_REVISION 1u
+/* Size of the CatalogHandle block the module allocates. */
+#define CATALOG_HANDLE_SIZE 104u
+/* Name of every pool a module creates. */
+#define CATALOG_POOL_NAME "qzlex Pool"
+
+typedef struct HostServices HostServices;
+typedef struct MemoryPool MemoryPool;
+typedef struct CatalogHandle CatalogHandle;
+
+/* ---- Host records ------------------------------------------------------ */
+
+/*
+ * PoolAttributes: 24 bytes that the module zero-fills in its own temporary
+ * storage for each create_pool call. Valid only for that call: the host
+ * must not keep the address. Its meaning is the host's.
+ */
+typedef struct PoolAttributes {
+    unsigned char bytes[24];
+} PoolAttributes;
+
+/*
+ * create_pool: makes a new MemoryPool.
+ *  services   the record through which it is called (the bound record)
+ *  attributes a zeroed PoolAttributes, valid for the call only
+ *  value      the host's; the module always passes 0
+ *  name       CATALOG_POOL_NAME, module constant data, valid until unload
+ * Returns the pool, or null when none was made (then nothing needs release).
+ * Called on whatever thread calls the creation export.
+ */
+typedef MemoryPool *(*QzCreatePoolFn)(HostServices *services, PoolAttributes *attributes,
+                                      uintptr_t value, const char *name);
+
+/*
+ * pool_alloc: a writable block of at least `size` bytes from `pool`, or null.
+ * The block lives until its pool is destroyed; the module never frees one.
+ * The flags parameter is 64 bits wide so that HANDLE_ALLOC_FLAGS reaches a
+ * host with a 64-bit parameter as 0x0000000080000000 on every calling
+ * convention (a 32-bit argument leaves the upper half undefined). The module
+ * promises nothing about the alignment it needs: it stores unaligned-safe.
+ */
+typedef void *(*QzPoolAllocFn)(MemoryPool *pool, uint64_t size, uint64_t flags);
+
+/*
+ * pool_destroy: releases the pool and every block allocated from it. The
+ * module passes nothing else and ignores the result.
+ */
+typedef uint32_t (*QzPoolDestroyFn)(MemoryPool *pool);
+
+/*
+ * HostServices: owned by the host, kept valid by it for every creation call
+ * made while it is bound. The module reads create_pool only, and nothing
+ * past it; the host's record may be longer than this view.
+ */
+struct HostServices {
+    unsigned char host_defined[48]; /* never read by the module */
+    QzCreatePoolFn create_pool;     /* offset 48 */
+};
+
+/*
+ * MemoryPool: created by the host through create_pool, released through its
+ * own pool_destroy. The module reads these two fields only.
+ */
+struct MemoryPool {
+    unsigned char host_defined[16]; /* never read by the module */
+    QzPoolDestroyFn pool_destroy;   /* offset 16 */
+    QzPoolAllocFn pool_alloc;       /* offset 24 */
+};
+
+/* ---- CatalogHandle ----------------------------------------------------- */
+
+/*
+ * Version slots: write all 64 bits of each out-parameter and return
+ * STATUS_OK. They do not read the handle. Any thread, any time while the
+ * handle is live.
+ */
+typedef QzStatus (*QzQueryVersionFn)(CatalogHandle *handle, uint64_t *version_major,
+                                     uint64_t *version_minor, uint64_t *version_revision);
+
+/*
+ * destroy: releases the handle's pool (and with it the handle); returns
+ * STATUS_OK whatever pool_destroy returned. Must not overlap any other call
+ * on the same handle, and the handle is dead afterwards. Texts obtained
+ * earlier stay valid until the module is unloaded.
+ */
+typedef QzStatus (*QzDestroyFn)(CatalogHandle *handle);
+
+/*
+ * get_text: finds the text of (set, key).
+ *  STATUS_OK         *text_out = address of the constant UTF-8 text
+ *  STATUS_NOT_FOUND  *text_out = null
+ *  STATUS_NO_HANDLE  handle is null; *text_out is not written
+ * The text is module constant data: never freed or written by the host,
+ * valid until unload. Any number of threads at once, on one handle or many.
+ */
+typedef QzStatus (*QzGetTextFn)(CatalogHandle *handle, const char **text_out, int32_t set,
+                                int32_t key);
+
+/*
+ * has_set: STATUS_OK when the set is present, STATUS_NOT_FOUND when not,
+ * STATUS_NO_HANDLE for a null handle. Thread-safe like get_text.
+ */
+typedef QzStatus (*QzHasSetFn)(CatalogHandle *handle, int32_t set);
+
+/*
+ * CatalogHandle: 104 bytes allocated by the module from a pool of its own
+ * that the creation call made. The pool owns the handle. The module writes
+ * magic, the five slots, creation_argument and pool, and nothing else: the
+ * reserved areas hold whatever pool_alloc delivered. The only field the
+ * module reads back is pool, in destroy. Slot addresses are valid while the
+ * module stays loaded.
+ */
+struct CatalogHandle {
+    uint32_t magic;                           /* CATALOG_MAGIC */
+    unsigned char reserved_4[20];             /* offsets 4..23, untouched */
+    QzQueryVersionFn query_framework_version; /* 7, 1, 1 */
+    QzQueryVersionFn query_object_version;    /* 1, 1, 1 */
+    void *creation_argument;                  /* the host's, verbatim */
+    QzDestroyFn destroy;
+    unsigned char reserved_56[16];            /* offsets 56..71, untouched */
+    MemoryPool *pool;                         /* the pool owning this block */
+    unsigned char reserved_80[8];             /* offsets 80..87, untouched */
+    QzGetTextFn get_text;
+    QzHasSetFn has_set;
+};
+
+/* ---- Compiled catalog tables ------------------------------------------- */
+
+/*
+ * CatalogEntry: one row. Each present set's rows form one contiguous run,
+ * sorted by key in strictly ascending order; the array ends with one row of
+ * all zero bytes that no lookup reads.
+ */
+typedef struct CatalogEntry {
+    int16_t set;
+    int16_t key;
+    int32_t reserved; /* 0 in every row */
+    const char *text; /* non-null, NUL-terminated UTF-8 */
+} CatalogEntry;
+
+/*
+ * SetDirectory: indexed by set number 0..MAX_SET_NUMBER. A present set has
+ * first_row >= 0 and row_count >= 1; an absent set has -1 and 0.
+ */
+typedef struct SetDirectory {
+    int32_t first_row[SET_DIRECTORY_SLOTS];
+    int32_t row_count[SET_DIRECTORY_SLOTS];
+} SetDirectory;
+
+/* ---- Module exports ---------------------------------------------------- */
+
+/* Binds the module to `services` (stored as given, never read); returns 0. */
+typedef QzStatus (*QzExtentFn)(HostServices *services);
+/* Binds like qzextent and writes 7 and 1 (all 64 bits); returns 0. */
+typedef QzStatus (*QzExtverFn)(HostServices *services, uint64_t *version_major,
+                               uint64_t *version_minor);
+/*
+ * The creation export, named like the module ("qzlex731en", ...). Returns a
+ * new handle, or null when create_pool or pool_alloc failed or the module is
+ * not bound (then no pool is left behind).
+ */
+typedef CatalogHandle *(*QzCreateCatalogFn)(void *creation_argument);
+
+#define QZ_EXPORT_BIND "qzextent"
+#define QZ_EXPORT_BIND_VERSION "qzextver"
+#define QZ_MODULE_FAMILY "qzlex731"
+
+/* ---- Layout, fixed ----------------------------------------------------- */
+
+QZ_STATIC_ASSERT(sizeof(void *) == 8, "the ABI is for 64-bit pointers");
+QZ_STATIC_ASSERT(offsetof(HostServices, create_pool) == 48, "HostServices.create_pool");
+QZ_STATIC_ASSERT(sizeof(HostServices) == 56, "HostServices view");
+QZ_STATIC_ASSERT(offsetof(MemoryPool, pool_destroy) == 16, "MemoryPool.pool_destroy");
+QZ_STATIC_ASSERT(offsetof(MemoryPool, pool_alloc) == 24, "MemoryPool.pool_alloc");
+QZ_STATIC_ASSERT(sizeof(MemoryPool) == 32, "MemoryPool view");
+QZ_STATIC_ASSERT(sizeof(PoolAttributes) == 24, "PoolAttributes");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, magic) == 0, "CatalogHandle.magic");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, reserved_4) == 4, "CatalogHandle reserved 4..23");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, query_framework_version) == 24,
+                 "CatalogHandle.query_framework_version");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, query_object_version) == 32,
+                 "CatalogHandle.query_object_version");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, creation_argument) == 40,
+                 "CatalogHandle.creation_argument");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, destroy) == 48, "CatalogHandle.destroy");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, reserved_56) == 56, "CatalogHandle reserved 56..71");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, pool) == 72, "CatalogHandle.pool");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, reserved_80) == 80, "CatalogHandle reserved 80..87");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, get_text) == 88, "CatalogHandle.get_text");
+QZ_STATIC_ASSERT(offsetof(CatalogHandle, has_set) == 96, "CatalogHandle.has_set");
+QZ_STATIC_ASSERT(sizeof(CatalogHandle) == CATALOG_HANDLE_SIZE, "CatalogHandle size");
+QZ_STATIC_ASSERT(offsetof(CatalogEntry, set) == 0, "CatalogEntry.set");
+QZ_STATIC_ASSERT(offsetof(CatalogEntry, key) == 2, "CatalogEntry.key");
+QZ_STATIC_ASSERT(offsetof(CatalogEntry, reserved) == 4, "CatalogEntry.reserved");
+QZ_STATIC_ASSERT(offsetof(CatalogEntry, text) == 8, "CatalogEntry.text");
+QZ_STATIC_ASSERT(sizeof(CatalogEntry) == 16, "CatalogEntry size");
+QZ_STATIC_ASSERT(offsetof(SetDirectory, row_count) == 4 * SET_DIRECTORY_SLOTS,
+                 "SetDirectory.row_count");
+QZ_STATIC_ASSERT(sizeof(SetDirectory) == 8 * SET_DIRECTORY_SLOTS, "SetDirectory size");
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QZLEX731_H */

@@ -1,0 +1,30 @@
+// One edition module, loaded, bound to the malloc host, with one handle.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "module_library.h"
+
+namespace qzcat {
+
+class OpenEdition {
+public:
+    // Loads qzlex731<locale> from `directory`; on failure error() says why.
+    bool open(const std::string &directory, const std::string &locale);
+    ~OpenEdition();
+
+    const std::string &error() const { return error_; }
+    const std::string &path() const { return path_; }
+    // The text of set 1090, `key`, or nothing with the status in `status`.
+    std::optional<std::string> text(int key, QzStatus *status = nullptr) const;
+    hostkit::ModuleLibrary &library() { return library_; }
+
+private:
+    hostkit::ModuleLibrary library_;
+    CatalogHandle *handle_ = nullptr;
+    std::string path_;
+    std::string error_;
+};
+
+} // namespace qzcat
