@@ -22,6 +22,9 @@ function(qzlex_module_code target)
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
+# Exports every module has besides its creation export.
+set(QZLEX_COMMON_EXPORTS qzextent qzextver)
+
 function(qzlex_add_edition locale)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "FIXTURE" "NAME;MASTER;PO" "")
   set(name "qzlex731${locale}")
@@ -60,8 +63,9 @@ function(qzlex_add_edition locale)
   target_compile_definitions(${name} PRIVATE QZLEX_MODULE_NAME=${name})
   qzlex_module_code(${name})
 
+  set(exports ${QZLEX_COMMON_EXPORTS} ${name})
   set(export_map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
-  set(QZLEX_MODULE_NAME "${name}")
+  list(JOIN exports ";\n    " QZLEX_EXPORT_LINES)
   configure_file("${QZLEX_RUNTIME_DIR}/exports.map.in" "${export_map}" @ONLY)
   target_link_options(${name} PRIVATE
     -nostdlib -Wl,-z,defs -Wl,--version-script=${export_map}
@@ -69,7 +73,8 @@ function(qzlex_add_edition locale)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY "${QZLEX_MODULE_OUTPUT_DIR}"
-    LINK_DEPENDS "${export_map}")
+    LINK_DEPENDS "${export_map}"
+    QZLEX_EXPORTS "${exports}")
 
   if(NOT ARG_FIXTURE)
     set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_MODULES ${name})

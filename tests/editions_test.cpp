@@ -1,0 +1,148 @@
+// Every built edition against this release's manifest: the kind of every
+// key, the worked examples, the characters and directives each may hold,
+// and the same set directory everywhere.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "catalog_reader.h"
+#include "edition.h"
+#include "master.h"
+
+namespace {
+
+std::set<int> key_ranges(const std::string &text) {
+    std::set<int> keys;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, ',');) {
+        if (part.find("none") != std::string::npos) continue;
+        const std::size_t dash = part.find('-');
+        const int a = std::stoi(part.substr(0, dash));
+        const int b = dash == std::string::npos ? a : std::stoi(part.substr(dash + 1));
+        for (int k = a; k <= b; ++k) keys.insert(k);
+    }
+    return keys;
+}
+
+struct Manifest {
+    std::set<int> english, numbered;
+};
+
+std::map<std::string, Manifest> manifest() {
+    std::map<std::string, Manifest> out;
+    std::ifstream in(std::string(QZLEX_TEST_SOURCE_DIR) + "/data/edition_kinds.txt");
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t a = line.find('|'), b = line.find('|', a + 1);
+        std::string locale = line.substr(0, a);
+        locale.erase(locale.find_last_not_of(' ') + 1);
+        out[locale] = {key_ranges(line.substr(a + 1, b - a - 1)), key_ranges(line.substr(b + 1))};
+    }
+    return out;
+}
+
+std::map<int, std::string> english() {
+    qzcc::Diagnostics diags;
+    const qzcc::Master m = qzcc::load_master(built_modules::catalog_dir() + "/messages.pot", {}, diags);
+    std::map<int, std::string> out;
+    for (const auto &e : m.entries) out[e.key] = e.text;
+    return out;
+}
+
+class Edition : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override { texts = testing_host::read_edition(GetParam()); }
+    std::map<int, std::string> texts;
+};
+
+TEST_P(Edition, KindOfEveryKeyMatchesTheManifest) {
+    const auto all = manifest();
+    ASSERT_TRUE(all.count(GetParam())) << "no manifest line for " << GetParam();
+    const Manifest &m = all.at(GetParam());
+    const auto en = english();
+    ASSERT_EQ(texts.size(), 167u);
+    for (const auto &[key, text] : texts) {
+        const qzcc::TextKind want = m.english.count(key)    ? qzcc::TextKind::english
+                                    : m.numbered.count(key) ? qzcc::TextKind::numbered_english
+                                                            : qzcc::TextKind::translated;
+        EXPECT_EQ(qzcc::kind_name(qzcc::classify(en.at(key), text)), std::string(qzcc::kind_name(want)))
+            << GetParam() << " key " << key << ": " << text;
+    }
+}
+
+TEST_P(Edition, FixedTextsAndDirectivesHoldEverywhere) {
+    EXPECT_EQ(texts.at(154), "Data Set Control");
+    for (int key : {157, 160, 163}) EXPECT_EQ(texts.at(key), "Connection");
+    const bool en = GetParam() == "en";
+    for (int key : {25, 43}) EXPECT_NE(texts.at(key).find("%@*s"), std::string::npos) << key;
+    EXPECT_NE(texts.at(107).find("%@ld"), std::string::npos);
+    EXPECT_NE(texts.at(124).find("%*s"), std::string::npos);
+    if (!en) {
+        EXPECT_NE(texts.at(26).find("%@#1*#2s"), std::string::npos);
+        EXPECT_NE(texts.at(26).find("%#3s"), std::string::npos);
+        for (int key : {145, 148}) EXPECT_NE(texts.at(key).find("(%#2d)"), std::string::npos) << key;
+    }
+    const auto count = [](const std::string &s, const std::string &what) {
+        int n = 0;
+        for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(texts.at(21), "%n"), GetParam() == "it" ? 0 : 2);
+    const bool may_break = GetParam() == "ja" || GetParam() == "zh" || GetParam() == "zt";
+    for (const auto &[key, text] : texts) {
+        if (!may_break) {
+            EXPECT_EQ(text.find("%w"), std::string::npos) << key;
+        }
+        for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << key;
+    }
+}
+
+TEST_P(Edition, AnswersEverySetAndKeyLikeEnglish) {
+    hostkit::ModuleLibrary library;
+    testing_host::load_module(library, hostkit::module_name(GetParam()));
+    testing_host::FakeHost host;
+    library.qzextent(host.services());
+    CatalogHandle *handle = library.create(nullptr);
+    ASSERT_NE(handle, nullptr);
+    // The directory is the same in every edition: set 1090 alone, 167 rows.
+    for (int32_t set = -2; set <= MAX_SET_NUMBER + 2; ++set) {
+        ASSERT_EQ(handle->has_set(handle, set), set == 1090 ? STATUS_OK : STATUS_NOT_FOUND) << set;
+        const char *text = nullptr;
+        ASSERT_EQ(handle->get_text(handle, &text, set, 1), set == 1090 ? STATUS_OK : STATUS_NOT_FOUND) << set;
+    }
+    for (int32_t key = -2; key <= 170; ++key) {
+        const char *text = nullptr;
+        EXPECT_EQ(handle->get_text(handle, &text, 1090, key),
+                  key >= 1 && key <= 167 ? STATUS_OK : STATUS_NOT_FOUND) << key;
+    }
+    handle->destroy(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, Edition, ::testing::ValuesIn(built_modules::locales()),
+                         [](const auto &param_info) { return param_info.param; });
+
+TEST(WorkedExamples, AreHeldByteForByte) {
+    struct Case {
+        const char *locale;
+        int key;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"de", 1, "%#1s table does not exist: %#2,31b.%#3,.31s"},
+        {"en", 1, "%s table does not exist: %31b.%.31s"},
+        {"de", 167, "%s %n %n      Rows failed         : %@ll"},
+        {"fr", 26, "Unable to set isolation level to %@#1*#2s.%n %#3s."},
+        {"fr", 45, "Troncature des donn\xc3\xa9" "es de caract\xc3\xa8res avant insertion/chargement sur le nom de la variable ZAL %#1,8b/colonne de table %#2,.31s"},
+        {"ko", 167, "%#1s %n %n      \xec\x8b\xa4\xed\x8c\xa8\xed\x95\x9c \xed\x96\x89         : %#2,@ll"},
+    };
+    for (const Case &c : cases) {
+        const auto texts = testing_host::read_edition(c.locale);
+        if (texts.empty()) continue;
+        EXPECT_EQ(texts.at(c.key), c.text) << c.locale << " key " << c.key;
+    }
+}
+
+} // namespace
