@@ -1,0 +1,30 @@
+# cmake --install: the modules under lib/qzlex731, the ABI header, qzcat,
+# the catalog sources it checks against, and a package config so that a
+# host project can find_package(qzlex731) for the header and module folder.
+get_property(edition_modules GLOBAL PROPERTY QZLEX_EDITION_MODULES)
+install(TARGETS ${edition_modules}
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/qzlex731" COMPONENT modules
+  RUNTIME DESTINATION "${CMAKE_INSTALL_LIBDIR}/qzlex731" COMPONENT modules)
+install(FILES include/qzlex731.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
+install(TARGETS qzcat RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+install(FILES catalog/messages.pot catalog/editions.txt
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/qzlex731" COMPONENT tools)
+
+add_library(qzlex731_headers INTERFACE)
+add_library(qzlex731::headers ALIAS qzlex731_headers)
+target_include_directories(qzlex731_headers INTERFACE
+  "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>"
+  "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+set_target_properties(qzlex731_headers PROPERTIES EXPORT_NAME headers)
+install(TARGETS qzlex731_headers EXPORT qzlex731Targets)
+install(EXPORT qzlex731Targets NAMESPACE qzlex731:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731")
+
+include(CMakePackageConfigHelpers)
+configure_package_config_file(cmake/qzlex731Config.cmake.in
+  "${PROJECT_BINARY_DIR}/qzlex731Config.cmake"
+  INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731"
+  PATH_VARS CMAKE_INSTALL_LIBDIR)
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
+  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+install(FILES "${PROJECT_BINARY_DIR}/qzlex731Config.cmake" "${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
+  DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731")

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, what building and testing need and a fresh
+# machine may lack. Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ binutils gettext libgtest-dev googletest)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: everything is installed"
+  exit 0
+fi
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
