@@ -3,7 +3,7 @@
 # machine may lack. Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ binutils gettext libgtest-dev googletest)
+packages=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
