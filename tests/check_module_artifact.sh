@@ -32,6 +32,9 @@ exported=$(awk '$1 ~ /^[0-9]+:$/ && $7 != "UND" && $5 != "LOCAL" && $8 != "" {pr
 expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
 [ "$exported" = "$expected" ] || fail "exports [$exported], expected [$expected]"
 
+# No exception tables: nothing in a module throws or unwinds.
+grep -q "\.gcc_except_table" <<<"$sections" && fail "has exception tables"
+
 # Code of the module calls nothing outside it: no PLT at all.
 grep -qE '\.plt' <<<"$sections" && fail "has a PLT"
 
