@@ -58,14 +58,18 @@ bool parse_key(const std::string &s, int &key) {
     return true;
 }
 
+// Opens an edition's module, or says why not.
+bool open_edition(qzcat::OpenEdition &edition, const std::string &locale) {
+    if (edition.open(hostkit::module_directory(), locale)) return true;
+    std::cerr << "qzcat: " << edition.error() << "\n";
+    return false;
+}
+
 int print_one(const std::string &locale, const std::string &key_text) {
     int key = 0;
     if (!known_locale(locale) || !parse_key(key_text, key)) return 2;
     qzcat::OpenEdition edition;
-    if (!edition.open(hostkit::module_directory(), locale)) {
-        std::cerr << "qzcat: " << edition.error() << "\n";
-        return 1;
-    }
+    if (!open_edition(edition, locale)) return 1;
     QzStatus status = 0;
     const auto text = edition.text(key, &status);
     if (!text) {
@@ -82,10 +86,7 @@ int print_one(const std::string &locale, const std::string &key_text) {
 int dump(const std::string &locale) {
     if (!known_locale(locale)) return 2;
     qzcat::OpenEdition edition;
-    if (!edition.open(hostkit::module_directory(), locale)) {
-        std::cerr << "qzcat: " << edition.error() << "\n";
-        return 1;
-    }
+    if (!open_edition(edition, locale)) return 1;
     for (int key = first_key; key <= last_key; ++key)
         write_raw(std::to_string(key) + "\t" + edition.text(key).value_or("") + "\n");
     return 0;
@@ -97,8 +98,7 @@ int show(const std::string &key_text) {
     int status = 0;
     for (const auto &p : editions()) {
         qzcat::OpenEdition edition;
-        if (!edition.open(hostkit::module_directory(), p.locale)) {
-            std::cerr << "qzcat: " << edition.error() << "\n";
+        if (!open_edition(edition, p.locale)) {
             status = 1;
             continue;
         }
@@ -119,8 +119,7 @@ int stats() {
     int status = 0;
     for (const auto &p : editions()) {
         qzcat::OpenEdition edition;
-        if (!edition.open(hostkit::module_directory(), p.locale)) {
-            std::cerr << "qzcat: " << edition.error() << "\n";
+        if (!open_edition(edition, p.locale)) {
             status = 1;
             continue;
         }
