@@ -145,7 +145,8 @@ TEST_F(CompilerRun, TheEditionsExceptionsAndFuzzyEntriesAreAccepted) {
         const char *file, *locale;
     };
     for (const Good &c : {Good{"ok_ja_katakana_break.po", "ja"}, Good{"ok_it_single_line.po", "it"},
-                          Good{"ok_ko_translated_options.po", "ko"}, Good{"ok_fuzzy.po", "de"}}) {
+                          Good{"ok_ko_translated_options.po", "ko"}, Good{"ok_fuzzy.po", "de"},
+                          Good{"ok_option_word_after_prefix.po", "de"}}) {
         SCOPED_TRACE(c.file);
         const RunResult r = build(master, c.locale, fixture(std::string("edition/") + c.file));
         EXPECT_EQ(r.status, 0) << r.output;

@@ -20,20 +20,24 @@ std::string key_list(const std::set<int> &keys) {
 
 // Words that name options or settings: runs of letters, digits and _=.-
 // holding an underscore or an equals sign, without a sentence's final stop.
+// Directives are blanked out first, so "%2zINSERT_SQL=NO" yields the
+// option word and not the prefix's letter with it.
 std::vector<std::string> option_words(const std::string &text) {
+    std::string masked = text;
+    for (const Directive &d : parse_directives(text).directives) masked.replace(d.offset, d.length, d.length, ' ');
     std::vector<std::string> out;
     auto word_char = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                c == '_' || c == '=' || c == '.' || c == '-';
     };
-    for (std::size_t i = 0; i < text.size();) {
-        if (!word_char(text[i]) || (i > 0 && text[i - 1] == '%')) {
+    for (std::size_t i = 0; i < masked.size();) {
+        if (!word_char(masked[i])) {
             ++i;
             continue;
         }
         std::size_t j = i;
-        while (j < text.size() && word_char(text[j])) ++j;
-        std::string w = text.substr(i, j - i);
+        while (j < masked.size() && word_char(masked[j])) ++j;
+        std::string w = masked.substr(i, j - i);
         while (!w.empty() && w.back() == '.') w.pop_back();
         if (w.find_first_of("_=") != std::string::npos) out.push_back(w);
         i = j;
