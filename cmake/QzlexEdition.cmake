@@ -9,6 +9,8 @@
 # PO defaults to catalog/<locale>.po when it exists. FIXTURE lets a test
 # catalog hold sets, gaps and empty texts that no real edition has.
 
+include("${CMAKE_CURRENT_LIST_DIR}/Sanitize.cmake")
+
 # Compile flags for code that goes into a module: no runtime support of any
 # kind is linked, so nothing may need it.
 function(qzlex_module_code target)
@@ -67,8 +69,13 @@ function(qzlex_add_edition locale)
   set(export_map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
   list(JOIN exports ";\n    " QZLEX_EXPORT_LINES)
   configure_file("${QZLEX_RUNTIME_DIR}/exports.map.in" "${export_map}" @ONLY)
+  # An instrumented module calls into the sanitizer runtime, so it cannot
+  # link nothing; a normal build links no library and no start files.
+  if(NOT QZLEX_SANITIZE)
+    target_link_options(${name} PRIVATE -nostdlib -Wl,-z,defs)
+  endif()
   target_link_options(${name} PRIVATE
-    -nostdlib -Wl,-z,defs -Wl,--version-script=${export_map}
+    -Wl,--version-script=${export_map}
     -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,--build-id=sha1)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
