@@ -225,6 +225,59 @@ typedef CatalogHandle *(*QzCreateCatalogFn)(void *creation_argument);
 #define QZ_EXPORT_BIND_VERSION "qzextver"
 #define QZ_MODULE_FAMILY "qzlex731"
 
+/* ---- Build identification record ------------------------------------- */
+
+/*
+ * VersionRecord: 26 slots of 8 bytes that identify the build of a module.
+ * It is constant data made when the module is built; every edition of one
+ * build holds the same content (only the addresses of the texts differ).
+ * Every text slot holds the address of a NUL-terminated ASCII text owned by
+ * the module, valid until it is unloaded; the host must neither write nor
+ * free one. No text slot is null: an empty text is the address of a NUL.
+ */
+typedef struct VersionRecord {
+    const char *release_id;    /* "9.99.99M9P99999999": ends in a date */
+    const char *source_branch; /* "abc/branch:abc/branch" */
+    const char *empty_text_1;  /* "" */
+    int64_t build_time;        /* seconds since 1970-01-01 00:00:00 UTC */
+    const char *label_1;       /* lowercase word */
+    const char *token_1;       /* 8 of A-Z a-z 0-9 */
+    const char *label_2;       /* lowercase word */
+    const char *token_2;       /* 20 of A-Z a-z 0-9 - / */
+    const char *empty_text_2;  /* "" */
+    const char *version_text;  /* "version" */
+    const char *separator_text; /* "::" */
+    const char *empty_text_3;  /* "" */
+    /* 65 characters: VERSION_HOTFIX_PREFIX and 39 blanks. A text of its own,
+     * shared with no other, so that its blank value area can be filled in. */
+    const char *hotfix_stamp;
+    const char *token_3;       /* 34 of A-Z a-z 0-9 . and blank */
+    /* 65 characters: VERSION_IMAGE_PREFIX and 40 blanks; a text of its own. */
+    const char *image_description_stamp;
+    const char *platform_code; /* 5 lowercase letters and digits, one digit */
+    /* build_time in the build machine's local time, as the date utility
+     * prints it by default: "Thu Dec 17 09:05:01 UTC 2026". */
+    const char *build_time_text;
+    uint64_t reserved_tail[9]; /* all zero */
+} VersionRecord;
+
+#define VERSION_RECORD_SIZE 208u
+#define VERSION_STAMP_LENGTH 65u
+#define VERSION_HOTFIX_PREFIX "ZAL_VERSION_HOTFIX_NUMBER="
+#define VERSION_IMAGE_PREFIX "DEVEDI_IMAGE_DESCRIPTION="
+
+/*
+ * qzvercn1: copies the 208 bytes of the VersionRecord into `buffer`, which
+ * needs no alignment, and writes nothing else: the texts are not copied,
+ * only their addresses. Needs no binding and no handle; reads only constant
+ * data, so any number of threads may call it at any time while the module
+ * is loaded. Always returns STATUS_OK; a null or short buffer is the
+ * caller's fault and is not detected.
+ */
+typedef QzStatus (*QzVersionRecordFn)(void *buffer);
+
+#define QZ_EXPORT_VERSION_RECORD "qzvercn1"
+
 /* ---- Layout, fixed ----------------------------------------------------- */
 
 QZ_STATIC_ASSERT(sizeof(void *) == 8, "the ABI is for 64-bit pointers");
@@ -257,6 +310,30 @@ QZ_STATIC_ASSERT(sizeof(CatalogEntry) == 16, "CatalogEntry size");
 QZ_STATIC_ASSERT(offsetof(SetDirectory, row_count) == 4 * SET_DIRECTORY_SLOTS,
                  "SetDirectory.row_count");
 QZ_STATIC_ASSERT(sizeof(SetDirectory) == 8 * SET_DIRECTORY_SLOTS, "SetDirectory size");
+
+QZ_STATIC_ASSERT(offsetof(VersionRecord, release_id) == 0x00, "VersionRecord.release_id");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, source_branch) == 0x08, "VersionRecord.source_branch");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, empty_text_1) == 0x10, "VersionRecord.empty_text_1");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, build_time) == 0x18, "VersionRecord.build_time");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, label_1) == 0x20, "VersionRecord.label_1");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, token_1) == 0x28, "VersionRecord.token_1");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, label_2) == 0x30, "VersionRecord.label_2");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, token_2) == 0x38, "VersionRecord.token_2");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, empty_text_2) == 0x40, "VersionRecord.empty_text_2");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, version_text) == 0x48, "VersionRecord.version_text");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, separator_text) == 0x50, "VersionRecord.separator_text");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, empty_text_3) == 0x58, "VersionRecord.empty_text_3");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, hotfix_stamp) == 0x60, "VersionRecord.hotfix_stamp");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, token_3) == 0x68, "VersionRecord.token_3");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, image_description_stamp) == 0x70,
+                 "VersionRecord.image_description_stamp");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, platform_code) == 0x78, "VersionRecord.platform_code");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, build_time_text) == 0x80,
+                 "VersionRecord.build_time_text");
+QZ_STATIC_ASSERT(offsetof(VersionRecord, reserved_tail) == 0x88, "VersionRecord.reserved_tail");
+QZ_STATIC_ASSERT(sizeof(VersionRecord) == VERSION_RECORD_SIZE, "VersionRecord size");
+QZ_STATIC_ASSERT(sizeof(VERSION_HOTFIX_PREFIX) - 1 == 26, "hotfix stamp prefix");
+QZ_STATIC_ASSERT(sizeof(VERSION_IMAGE_PREFIX) - 1 == 25, "image-description stamp prefix");
 
 #ifdef __cplusplus
 }

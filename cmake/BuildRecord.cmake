@@ -1,0 +1,131 @@
+# The identification a build stamps into every module: the settings below
+# (checked here, at configure time, so that a bad value stops the build
+# before anything is made) and qzlex_add_build_record(), which makes the
+# build record once per build.
+#
+# Every setting is readable by anyone who loads a module or reads its file:
+# none of them may ever hold a secret.
+
+set(QZLEX_RELEASE_ID "1.00.00M0P12182026" CACHE STRING
+  "Release identifier: D.DD.DDMDP and an eight-digit date ending in the year (public)")
+set(QZLEX_SOURCE_BRANCH "cat/qzlex-main:rel/qzlex731-01" CACHE STRING
+  "Source branch: area/branch:area/branch, areas of three lowercase letters (public)")
+set(QZLEX_LABEL_1 "catalog" CACHE STRING "First build label: a lowercase word (public)")
+set(QZLEX_TOKEN_1 "QZ731CAT" CACHE STRING "Build token: 8 of A-Z a-z 0-9 (public, never a secret)")
+set(QZLEX_LABEL_2 "local" CACHE STRING "Second build label: a lowercase word (public)")
+set(QZLEX_TOKEN_2 "qzlex731/catalog-mod" CACHE STRING
+  "Build token: 20 of A-Z a-z 0-9 - / (public, never a secret)")
+set(QZLEX_TOKEN_3 "qzlex731 message catalogs v1.00.00" CACHE STRING
+  "Build token: 34 of A-Z a-z 0-9 . and blank (public, never a secret)")
+if(WIN32)
+  set(_qzlex_platform "winx6")
+  set(_qzlex_platform_name "Windows x64")
+else()
+  set(_qzlex_platform "linx6")
+  set(_qzlex_platform_name "Linux x64")
+endif()
+set(QZLEX_PLATFORM_CODE "${_qzlex_platform}" CACHE STRING
+  "Platform code: 5 lowercase letters and digits, exactly one digit (public)")
+set(QZLEX_RELEASE_NUMBER "1000" CACHE STRING "Release number, four digits: the file version's first number")
+set(QZLEX_SUB_RELEASE_NUMBER "1" CACHE STRING "Sub-release number, 0 to 99: the file version's second number")
+set(QZLEX_COMPANY_NAME "The qzlex731 project" CACHE STRING "Maker's company name in the version resource")
+set(QZLEX_PRODUCT_NAME "qzlex731 message catalogs (${_qzlex_platform_name})" CACHE STRING
+  "Maker's product name and platform in the version resource, up to 39 characters")
+set(QZLEX_LEGAL_NOTICE "Copyright (C) 2026 the qzlex731 project" CACHE STRING
+  "Maker's legal notice in the version resource, up to 44 characters")
+
+set(_qzlex_setting_errors "")
+
+# _qzlex_check(<variable> <regex> <what it must be> [LENGTH <n>] [MAX <n>])
+# Records a message naming the setting when its value does not fit. Values
+# are checked, never shortened.
+function(_qzlex_check variable regex shape)
+  cmake_parse_arguments(PARSE_ARGV 3 ARG "" "LENGTH;MAX" "")
+  set(value "${${variable}}")
+  string(LENGTH "${value}" length)
+  set(fits TRUE)
+  if(NOT value MATCHES "${regex}")
+    set(fits FALSE)
+  elseif(DEFINED ARG_LENGTH AND NOT length EQUAL ARG_LENGTH)
+    set(fits FALSE)
+  elseif(DEFINED ARG_MAX AND length GREATER ARG_MAX)
+    set(fits FALSE)
+  endif()
+  if(NOT fits)
+    set(_qzlex_setting_errors "${_qzlex_setting_errors}\n  ${variable} = '${value}' (${length} characters): must be ${shape}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+_qzlex_check(QZLEX_RELEASE_ID "^[0-9]\\.[0-9][0-9]\\.[0-9][0-9]M[0-9]P[0-9]+$"
+  "a digit, '.', two digits, '.', two digits, 'M', a digit, 'P' and an eight-digit date (18 characters)"
+  LENGTH 18)
+_qzlex_check(QZLEX_SOURCE_BRANCH "^[a-z][a-z][a-z]/[a-z0-9-]+:[a-z][a-z][a-z]/[a-z0-9-]+$"
+  "two area/branch pairs joined by ':', each area three lowercase letters, each branch of a-z 0-9 -")
+_qzlex_check(QZLEX_LABEL_1 "^[a-z]+$" "a word of lowercase letters")
+_qzlex_check(QZLEX_LABEL_2 "^[a-z]+$" "a word of lowercase letters")
+_qzlex_check(QZLEX_TOKEN_1 "^[A-Za-z0-9]+$" "8 characters from A-Z a-z 0-9" LENGTH 8)
+_qzlex_check(QZLEX_TOKEN_2 "^[-A-Za-z0-9/]+$" "20 characters from A-Z a-z 0-9 - /" LENGTH 20)
+_qzlex_check(QZLEX_TOKEN_3 "^[A-Za-z0-9. ]+$" "34 characters from A-Z a-z 0-9, '.' and blank" LENGTH 34)
+_qzlex_check(QZLEX_PLATFORM_CODE "^[a-z]*[0-9][a-z]*$"
+  "5 characters: lowercase letters and exactly one digit" LENGTH 5)
+_qzlex_check(QZLEX_RELEASE_NUMBER "^[1-9][0-9][0-9][0-9]$" "a four-digit number, 1000 to 9999")
+_qzlex_check(QZLEX_SUB_RELEASE_NUMBER "^[0-9][0-9]?$" "a number from 0 to 99 (it is written with two digits)")
+# The resource's strings are UTF-16 code units of ASCII text.
+# The whole block must fit the 16-bit length of its root node.
+_qzlex_check(QZLEX_COMPANY_NAME "^[ -~]+$" "printable ASCII, 1 to 30000 characters" MAX 30000)
+_qzlex_check(QZLEX_PRODUCT_NAME "^[ -~]+$" "printable ASCII, 1 to 39 characters (a 40-unit slot)" MAX 39)
+_qzlex_check(QZLEX_LEGAL_NOTICE "^[ -~]+$" "printable ASCII, 1 to 44 characters (a 45-unit slot)" MAX 44)
+
+# The release identifier ends in a date: month and day (either order), year.
+if(QZLEX_RELEASE_ID MATCHES "P([0-9][0-9])([0-9][0-9])[0-9][0-9][0-9][0-9]$")
+  set(_a "${CMAKE_MATCH_1}")
+  set(_b "${CMAKE_MATCH_2}")
+  if(NOT ((_a GREATER 0 AND _a LESS 13 AND _b GREATER 0 AND _b LESS 32) OR
+          (_b GREATER 0 AND _b LESS 13 AND _a GREATER 0 AND _a LESS 32)))
+    string(APPEND _qzlex_setting_errors
+      "\n  QZLEX_RELEASE_ID = '${QZLEX_RELEASE_ID}': its last eight digits are not a date (MMDDYYYY or DDMMYYYY)")
+  endif()
+endif()
+
+if(_qzlex_setting_errors)
+  message(FATAL_ERROR "Build identification settings that do not fit:${_qzlex_setting_errors}\n"
+    "Nothing is ever shortened to fit; set the values with -D<setting>=<value>.")
+endif()
+
+# Written only when a value changed, so a re-configure alone stamps nothing.
+math(EXPR _qzlex_sub_release "${QZLEX_SUB_RELEASE_NUMBER}")
+set(QZLEX_BUILD_RECORD_DIR "${CMAKE_BINARY_DIR}/build_record")
+set(QZLEX_BUILD_SETTINGS_FILE "${QZLEX_BUILD_RECORD_DIR}/settings.txt")
+set(QZLEX_BUILD_TIME_FILE "${QZLEX_BUILD_RECORD_DIR}/build_time.txt")
+set(_qzlex_settings "# The build identification settings, written by CMake for qzresgen.\n")
+foreach(pair
+    "release_id=${QZLEX_RELEASE_ID}" "source_branch=${QZLEX_SOURCE_BRANCH}"
+    "label_1=${QZLEX_LABEL_1}" "token_1=${QZLEX_TOKEN_1}" "label_2=${QZLEX_LABEL_2}"
+    "token_2=${QZLEX_TOKEN_2}" "token_3=${QZLEX_TOKEN_3}" "platform_code=${QZLEX_PLATFORM_CODE}"
+    "release_number=${QZLEX_RELEASE_NUMBER}" "sub_release_number=${_qzlex_sub_release}"
+    "company_name=${QZLEX_COMPANY_NAME}" "product_name=${QZLEX_PRODUCT_NAME}"
+    "legal_notice=${QZLEX_LEGAL_NOTICE}")
+  string(APPEND _qzlex_settings "${pair}\n")
+endforeach()
+file(WRITE "${QZLEX_BUILD_RECORD_DIR}/settings.txt.new" "${_qzlex_settings}")
+file(COPY_FILE "${QZLEX_BUILD_RECORD_DIR}/settings.txt.new" "${QZLEX_BUILD_SETTINGS_FILE}"
+  ONLY_IF_DIFFERENT)
+file(REMOVE "${QZLEX_BUILD_RECORD_DIR}/settings.txt.new")
+
+# qzlex_add_build_record(): the record of this build, stamped on every build
+# (the clock, or SOURCE_DATE_EPOCH) before any edition's resource, and the
+# object library qzlex_build_record (the record and qzvercn1) that every
+# edition links unchanged.
+function(qzlex_add_build_record)
+  set(source "${QZLEX_BUILD_RECORD_DIR}/version_record.cpp")
+  add_custom_target(qzlex_build_record_stamp
+    COMMAND qzresgen record --settings "${QZLEX_BUILD_SETTINGS_FILE}"
+            --source "${source}" --time "${QZLEX_BUILD_TIME_FILE}"
+    BYPRODUCTS "${source}" "${QZLEX_BUILD_TIME_FILE}"
+    DEPENDS qzresgen "${QZLEX_BUILD_SETTINGS_FILE}"
+    COMMENT "Stamping the build record"
+    VERBATIM)
+  add_library(qzlex_build_record OBJECT "${source}" "${QZLEX_RUNTIME_DIR}/qzvercn1.cpp")
+  add_dependencies(qzlex_build_record qzlex_build_record_stamp)
+  qzlex_module_code(qzlex_build_record)
+endfunction()

@@ -1,0 +1,11 @@
+// The build record of this build. Its definition is generated once per
+// build (tools/resgen) and linked unchanged into every edition.
+#pragma once
+
+#include "qzlex731.h"
+
+namespace qzlex {
+
+extern const VersionRecord version_record;
+
+} // namespace qzlex
