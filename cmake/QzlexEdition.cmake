@@ -25,7 +25,7 @@ function(qzlex_module_code target)
 endfunction()
 
 # Exports every module has besides its creation export.
-set(QZLEX_COMMON_EXPORTS qzextent qzextver)
+set(QZLEX_COMMON_EXPORTS qzextent qzextver qzvercn1)
 
 function(qzlex_add_edition locale)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "FIXTURE" "NAME;MASTER;PO" "")
@@ -60,8 +60,29 @@ function(qzlex_add_edition locale)
     COMMENT "Compiling the ${locale} catalog for ${name}"
     VERBATIM)
 
-  add_library(${name} SHARED "${tables}" "${QZLEX_RUNTIME_DIR}/creation_export.cpp")
-  target_link_libraries(${name} PRIVATE qzlex_runtime)
+  # The edition's version resource, stamped after the build record; on ELF
+  # it travels in a .qzversion section that is never loaded.
+  set(file_name "${name}${CMAKE_SHARED_LIBRARY_SUFFIX}")
+  foreach(id IN ITEMS name file_name)
+    string(LENGTH "${${id}}" length)
+    if(length GREATER 24)
+      message(FATAL_ERROR "${${id}}: longer than the 24 characters of its version resource slot")
+    endif()
+  endforeach()
+  set(block "${CMAKE_CURRENT_BINARY_DIR}/${name}.qzversion")
+  set(section "${CMAKE_CURRENT_BINARY_DIR}/${name}_version_section.cpp")
+  add_custom_command(
+    OUTPUT "${block}" "${section}"
+    COMMAND qzresgen resource --settings "${QZLEX_BUILD_SETTINGS_FILE}"
+            --time "${QZLEX_BUILD_TIME_FILE}" --module ${name} --file-name ${file_name}
+            --output "${block}" --section-source "${section}"
+    DEPENDS qzresgen "${QZLEX_BUILD_SETTINGS_FILE}" "${QZLEX_BUILD_TIME_FILE}"
+    COMMENT "Stamping the version resource of ${name}"
+    VERBATIM)
+
+  add_library(${name} SHARED "${tables}" "${QZLEX_RUNTIME_DIR}/creation_export.cpp" "${section}")
+  target_link_libraries(${name} PRIVATE qzlex_runtime qzlex_build_record)
+  add_dependencies(${name} qzlex_build_record_stamp)
   target_compile_definitions(${name} PRIVATE QZLEX_MODULE_NAME=${name})
   qzlex_module_code(${name})
 
@@ -81,10 +102,15 @@ function(qzlex_add_edition locale)
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY "${QZLEX_MODULE_OUTPUT_DIR}"
     LINK_DEPENDS "${export_map}"
-    QZLEX_EXPORTS "${exports}")
+    QZLEX_EXPORTS "${exports}"
+    QZLEX_VERSION_BLOCK "${block}")
 
   if(NOT ARG_FIXTURE)
     set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_MODULES ${name})
     set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_LOCALES ${locale})
   endif()
 endfunction()
+
+# The record of this build, shared by every edition.
+include("${CMAKE_CURRENT_LIST_DIR}/BuildRecord.cmake")
+qzlex_add_build_record()
