@@ -14,6 +14,7 @@
 #include "locations.h"
 #include "master.h"
 #include "open_edition.h"
+#include "version_view.h"
 
 namespace {
 
@@ -25,7 +26,8 @@ int usage() {
                  "       qzcat show KEY          one key in every built edition\n"
                  "       qzcat stats             kinds of keys per built edition\n"
                  "       qzcat number KEY...     the numbered form of English texts\n"
-                 "       qzcat check FILE.po...  check catalogs without building\n";
+                 "       qzcat check FILE.po...  check catalogs without building\n"
+                 "       qzcat version LOCALE    the build record and version resource of an edition\n";
     return 2;
 }
 
@@ -143,6 +145,8 @@ int main(int argc, char **argv) {
     if (command == "dump" && rest.size() == 1) return dump(rest[0]);
     if (command == "show" && rest.size() == 1) return show(rest[0]);
     if (command == "stats" && rest.empty()) return stats();
+    if (command == "version" && rest.size() == 1)
+        return known_locale(rest[0]) ? qzcat::show_version(hostkit::module_directory(), rest[0]) : 2;
     if (command == "number" && !rest.empty())
         return qzcc::run_number(catalog_file("messages.pot"), rest);
     if (command == "check" && !rest.empty())

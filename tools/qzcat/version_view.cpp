@@ -1,0 +1,133 @@
+#include "version_view.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+#include "module_library.h"
+#include "module_section.h"
+#include "version_info.h"
+
+namespace qzcat {
+namespace {
+
+// Texts come from a file: anything but printable ASCII is shown escaped.
+std::string shown(const std::string &s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", c);
+            out += esc;
+        }
+    }
+    return out + "\"";
+}
+
+void line(const std::string &name, const std::string &value) {
+    std::printf("  %-24s %s\n", name.c_str(), value.c_str());
+}
+
+std::string hex32(uint32_t v) {
+    char s[16];
+    std::snprintf(s, sizeof s, "0x%08X", v);
+    return s;
+}
+
+void print_record(const VersionRecord &r) {
+    std::printf("Build record (qzvercn1, %u bytes)\n", VERSION_RECORD_SIZE);
+    const struct {
+        const char *name;
+        const char *text;
+    } before[] = {{"release_id", r.release_id},
+                  {"source_branch", r.source_branch},
+                  {"empty_text_1", r.empty_text_1}},
+      after[] = {{"label_1", r.label_1},
+                 {"token_1", r.token_1},
+                 {"label_2", r.label_2},
+                 {"token_2", r.token_2},
+                 {"empty_text_2", r.empty_text_2},
+                 {"version_text", r.version_text},
+                 {"separator_text", r.separator_text},
+                 {"empty_text_3", r.empty_text_3},
+                 {"hotfix_stamp", r.hotfix_stamp},
+                 {"token_3", r.token_3},
+                 {"image_description_stamp", r.image_description_stamp},
+                 {"platform_code", r.platform_code},
+                 {"build_time_text", r.build_time_text}};
+    auto text = [](const char *t) { return t == nullptr ? std::string("(null)") : shown(t); };
+    for (const auto &f : before) line(f.name, text(f.text));
+    line("build_time", std::to_string(r.build_time));
+    for (const auto &f : after) line(f.name, text(f.text));
+    int nonzero = 0;
+    for (uint64_t v : r.reserved_tail) nonzero += v != 0;
+    line("reserved_tail", nonzero == 0 ? "9 slots, all zero"
+                                       : std::to_string(nonzero) + " of 9 slots not zero");
+}
+
+void print_resource(const VersionInfo &v) {
+    std::printf("\nVersion resource (.qzversion, %zu bytes)\n", v.size);
+    static const char *const names[13] = {
+        "dwSignature",  "dwStrucVersion", "dwFileVersionMS", "dwFileVersionLS",
+        "dwProductVersionMS", "dwProductVersionLS", "dwFileFlagsMask", "dwFileFlags",
+        "dwFileOS", "dwFileType", "dwFileSubtype", "dwFileDateMS", "dwFileDateLS"};
+    auto four = [](uint32_t ms, uint32_t ls) {
+        return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." +
+               std::to_string(ls >> 16) + "." + std::to_string(ls & 0xFFFF);
+    };
+    for (int i = 0; i < 13; ++i) {
+        std::string value = hex32(v.fixed[i]);
+        if (i == 3) value += " (" + four(v.fixed[2], v.fixed[3]) + ")";
+        if (i == 5) value += " (" + four(v.fixed[4], v.fixed[5]) + ")";
+        line(names[i], value);
+    }
+    std::string table;
+    for (const VersionString &s : v.strings) {
+        if (s.table != table) std::printf("  String table %s\n", shown(table = s.table).c_str());
+        std::printf("    %-22s %s (slot %u)\n", s.key.c_str(), shown(s.value).c_str(),
+                    unsigned{s.slot_width});
+    }
+    for (uint32_t t : v.translations) {
+        char pair[32];
+        std::snprintf(pair, sizeof pair, "0x%04X 0x%04X", t & 0xFFFF, t >> 16);
+        line("Translation", pair);
+    }
+}
+
+} // namespace
+
+int show_version(const std::string &directory, const std::string &locale) {
+    const std::string path =
+        (std::filesystem::path(directory) / hostkit::module_file_name(locale)).string();
+    hostkit::ModuleLibrary library;
+    if (!library.load(path, hostkit::module_name(locale))) {
+        std::cerr << "qzcat: " << library.error() << "\n";
+        return 1;
+    }
+    auto copy = reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD));
+    if (copy == nullptr) {
+        std::cerr << "qzcat: no entry point " QZ_EXPORT_VERSION_RECORD " in " << path << "\n";
+        return 1;
+    }
+    VersionRecord record;
+    copy(&record);
+    std::printf("%s  %s\n\n", hostkit::module_name(locale).c_str(), path.c_str());
+    print_record(record);
+
+    std::string error;
+    const auto block = read_module_section(path, ".qzversion", error);
+    std::optional<VersionInfo> info;
+    if (block) info = read_version_info(*block, error);
+    if (!info) {
+        std::fflush(stdout);
+        std::cerr << "qzcat: " << path << ": no version resource: " << error << "\n";
+        return 1;
+    }
+    print_resource(*info);
+    return 0;
+}
+
+} // namespace qzcat
