@@ -1,5 +1,7 @@
 #include "version_block.h"
 
+#include <cstdio>
+
 namespace resgen {
 namespace {
 
@@ -45,7 +47,11 @@ public:
     }
 };
 
-std::string two_digits(uint16_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(uint16_t n) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%02u", unsigned{n});
+    return digits;
+}
 
 } // namespace
 
