@@ -10,6 +10,9 @@
 # catalog hold sets, gaps and empty texts that no real edition has.
 
 include("${CMAKE_CURRENT_LIST_DIR}/Sanitize.cmake")
+if(WIN32)
+  include("${CMAKE_CURRENT_LIST_DIR}/WindowsModule.cmake")
+endif()
 
 # Compile flags for code that goes into a module: no runtime support of any
 # kind is linked, so nothing may need it.
@@ -80,28 +83,34 @@ function(qzlex_add_edition locale)
     COMMENT "Stamping the version resource of ${name}"
     VERBATIM)
 
-  add_library(${name} SHARED "${tables}" "${QZLEX_RUNTIME_DIR}/creation_export.cpp" "${section}")
+  add_library(${name} SHARED "${tables}" "${QZLEX_RUNTIME_DIR}/creation_export.cpp")
   target_link_libraries(${name} PRIVATE qzlex_runtime qzlex_build_record)
   add_dependencies(${name} qzlex_build_record_stamp)
   target_compile_definitions(${name} PRIVATE QZLEX_MODULE_NAME=${name})
   qzlex_module_code(${name})
 
   set(exports ${QZLEX_COMMON_EXPORTS} ${name})
-  set(export_map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
-  list(JOIN exports ";\n    " QZLEX_EXPORT_LINES)
-  configure_file("${QZLEX_RUNTIME_DIR}/exports.map.in" "${export_map}" @ONLY)
-  # An instrumented module calls into the sanitizer runtime, so it cannot
-  # link nothing; a normal build links no library and no start files.
-  if(NOT QZLEX_SANITIZE)
-    target_link_options(${name} PRIVATE -nostdlib -Wl,-z,defs)
+  if(WIN32)
+    # A DLL: its exports, entry point and version resource are PE things.
+    qzlex_windows_module(${name} "${exports}" "${block}")
+  else()
+    target_sources(${name} PRIVATE "${section}")
+    set(export_map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
+    list(JOIN exports ";\n    " QZLEX_EXPORT_LINES)
+    configure_file("${QZLEX_RUNTIME_DIR}/exports.map.in" "${export_map}" @ONLY)
+    # An instrumented module calls into the sanitizer runtime, so it cannot
+    # link nothing; a normal build links no library and no start files.
+    if(NOT QZLEX_SANITIZE)
+      target_link_options(${name} PRIVATE -nostdlib -Wl,-z,defs)
+    endif()
+    target_link_options(${name} PRIVATE
+      -Wl,--version-script=${export_map}
+      -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,--build-id=sha1)
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS "${export_map}")
   endif()
-  target_link_options(${name} PRIVATE
-    -Wl,--version-script=${export_map}
-    -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,--build-id=sha1)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     LIBRARY_OUTPUT_DIRECTORY "${QZLEX_MODULE_OUTPUT_DIR}"
-    LINK_DEPENDS "${export_map}"
     QZLEX_EXPORTS "${exports}"
     QZLEX_VERSION_BLOCK "${block}")
 
