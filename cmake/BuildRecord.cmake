@@ -3,6 +3,10 @@
 # before anything is made) and qzlex_add_build_record(), which makes the
 # build record once per build.
 #
+# The build time is the clock's, or SOURCE_DATE_EPOCH's when that is set in
+# the environment of the build: two builds of one source with the same
+# SOURCE_DATE_EPOCH and TZ then make byte-identical modules.
+#
 # Every setting is readable by anyone who loads a module or reads its file:
 # none of them may ever hold a secret.
 
