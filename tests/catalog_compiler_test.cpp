@@ -100,7 +100,7 @@ struct BadEdition {
 const BadEdition bad_editions[] = {
     {"argument_order.po", "de", "de key 1: argument 1 is %#1s in English order, found %#2,31b"},
     {"argument_number.po", "fr", "fr key 26: argument 3 is %#3s in English order, found %#2s"},
-    {"argument_spec.po", "de", "de key 1: argument 3 is %#3,.31s in English order, found %#3s"},
+    {"argument_directive.po", "de", "de key 1: argument 3 is %#3,.31s in English order, found %#3s"},
     {"mixed_forms.po", "de", "de key 24: mixes plain and numbered forms"},
     {"plain_where_numbered.po", "de", "de key 24: a text of 2 argument directives numbers them in English order"},
     {"numbered_single.po", "de", "de key 3: a text of one argument directive keeps the plain form, expected %s"},
