@@ -56,3 +56,21 @@ TEST(Qzcat, NumberAndCheckServeTranslators) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Qzcat, StatsAndShowCoverEveryBuiltEdition) {
+    const CommandResult stats = qzcat("stats");
+    EXPECT_EQ(stats.status, 0) << stats.err;
+    EXPECT_NE(stats.out.find("de      German               qzlex731de            5              13               149"),
+              std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("en      English              qzlex731en            0               0               167"),
+              std::string::npos) << stats.out;
+    const CommandResult show = qzcat("show 26");
+    EXPECT_EQ(show.status, 0) << show.err;
+    EXPECT_NE(show.out.find("en  Unable to set isolation level to %@*s.%n %s.\n"), std::string::npos);
+    EXPECT_NE(show.out.find("fr  Unable to set isolation level to %@#1*#2s.%n %#3s.\n"), std::string::npos);
+    EXPECT_EQ(std::count(show.out.begin(), show.out.end(), '\n'), 10);
+}
+
+} // namespace
