@@ -3,7 +3,8 @@
 # machine may lack. Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev)
+packages=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev
+  valgrind clang libclang-rt-14-dev libbenchmark-dev icu-devtools libc-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
