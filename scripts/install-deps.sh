@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev
-  valgrind clang libclang-rt-14-dev libbenchmark-dev icu-devtools libc-bin)
+  valgrind clang libclang-rt-14-dev libbenchmark-dev icu-devtools libc-bin
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Cross-builds the ten Windows DLLs with mingw-w64 and runs their tests
+# under wine. The DLLs land in build/windows/modules/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake --workflow --preset windows
