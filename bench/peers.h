@@ -1,0 +1,37 @@
+// The systems the benchmark puts side by side, opened once on the same 167
+// texts, each checked to give exactly the module's texts before any timing.
+#pragma once
+
+#include <nl_types.h>
+#include <unicode/ures.h>
+
+#include <string>
+
+#include "module_library.h"
+
+namespace bench {
+
+using FloorFn = const char *(*)(int32_t key);
+using PlainGetTextFn = QzStatus (*)(CatalogHandle *, const char **, int32_t, int32_t);
+
+struct Peers {
+    std::string module_path, module_name;
+    // A second edition that nothing holds open, so that its whole life
+    // really loads and unloads it.
+    std::string life_path, life_name;
+    hostkit::ModuleLibrary module;
+    CatalogHandle *handle = nullptr;
+    void *floor_library = nullptr, *plain_library = nullptr;
+    FloorFn floor = nullptr;
+    PlainGetTextFn plain_get_text = nullptr;
+    std::string catalog_path; // gencat output
+    nl_catd catalog = reinterpret_cast<nl_catd>(-1);
+    UResourceBundle *bundle = nullptr;
+    const char *const *gettext_ids = nullptr; // "1090:N\004English", by key - 1
+};
+
+// Opens everything or says on stderr what failed and returns false.
+bool open_peers(Peers &peers);
+void close_peers(Peers &peers);
+
+} // namespace bench
