@@ -21,7 +21,10 @@ function(qzlex_module_code target)
     -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics
     -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
     -fvisibility=hidden -fvisibility-inlines-hidden
-    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>)
+    $<$<CXX_COMPILER_ID:GNU>:-fno-tree-loop-distribute-patterns>
+    # Debug info names the build tree; map it so that two builds of the
+    # same source in different folders give the same module file.
+    "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
   target_include_directories(${target} PRIVATE
     "${PROJECT_SOURCE_DIR}/include" "${QZLEX_RUNTIME_DIR}")
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -28,9 +28,23 @@ const char *find_text(int32_t set, int32_t key) {
             const char *text = catalog_entries[mid].text;
             return text[0] != '\0' ? text : nullptr; // an empty text is absent
         }
-        const bool below = key < row_key;
-        hi = below ? mid - 1 : hi;
-        lo = below ? lo : mid + 1;
+        // The key lies below or above the row with an even chance: keep the
+        // bounds a data dependency (conditional moves), not a jump that
+        // mispredicts half the time. Compilers turn a plain ?: back into a
+        // jump here, hence the two instructions spelled out for x86-64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        const int32_t below_hi = mid - 1, above_lo = mid + 1;
+        __asm__("cmpl %[row], %[key]\n\t"
+                "cmovl %[below_hi], %[hi]\n\t"
+                "cmovge %[above_lo], %[lo]"
+                : [hi] "+r"(hi), [lo] "+r"(lo)
+                : [key] "r"(key), [row] "r"(row_key), [below_hi] "r"(below_hi), [above_lo] "r"(above_lo)
+                : "cc");
+#else
+        const int32_t below = -static_cast<int32_t>(key < row_key);
+        hi = (below & (mid - 1)) | (~below & hi);
+        lo = (below & lo) | (~below & (mid + 1));
+#endif
     }
     return nullptr;
 }
