@@ -79,6 +79,8 @@ const BadCatalog bad_masters[] = {
     {"key_out_of_range.pot", "key_out_of_range.pot:6: error: key 168: outside the set"},
     {"bad_context.pot", "bad_context.pot:6: error: msgctxt must name the set and key as \"SET:KEY\""},
     {"unclosed_string.pot", "unclosed_string.pot:7: error: string is not closed with a double quote"},
+    // A control character quoted from the catalog is shown, not printed raw.
+    {"control_in_context.pot", "control_in_context.pot:6: error: msgctxt must name the set and key as \"SET:KEY\", found \"10\\x0A90:17\"\n"},
 };
 
 TEST_F(CompilerRun, MalformedMastersFailWithTheirLocatedMessage) {
