@@ -79,6 +79,10 @@ const BadCatalog bad_masters[] = {
     {"key_out_of_range.pot", "key_out_of_range.pot:6: error: key 168: outside the set"},
     {"bad_context.pot", "bad_context.pot:6: error: msgctxt must name the set and key as \"SET:KEY\""},
     {"unclosed_string.pot", "unclosed_string.pot:7: error: string is not closed with a double quote"},
+    // Texts that an edition could not keep in English words with numbered forms.
+    {"star_among_arguments.pot", "star_among_arguments.pot:6: error: key 14: '%*s' at byte 20 has no numbered form"},
+    {"bare_one_without_blank.pot", "bare_one_without_blank.pot:6: error: key 15: the bare %1 at byte 7 must be followed by a blank"},
+    {"too_many_arguments.pot", "too_many_arguments.pot:6: error: key 16: takes 100 arguments; numbered forms count them only to 99"},
     // A control character quoted from the catalog is shown, not printed raw.
     {"control_in_context.pot", "control_in_context.pot:6: error: msgctxt must name the set and key as \"SET:KEY\", found \"10\\x0A90:17\"\n"},
 };

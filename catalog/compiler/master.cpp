@@ -14,6 +14,7 @@ namespace {
 constexpr int master_set = 1090;
 constexpr int first_key = 1;
 constexpr int last_key = 167;
+constexpr int max_argument_number = 99; // two digits after the '#'
 
 std::string byte_name(unsigned char b) {
     char buffer[8];
@@ -87,7 +88,27 @@ void check_master_text(const std::string &path, std::size_t line, int key,
                             " is not one of the directive forms of the English texts");
         if (d.kind == Directive::Kind::class_prefix && d.offset != 0)
             diags.error(path, line, where + "a class prefix stands only at the very start");
+        // Editions are held to "%1 "; the English text must give them one.
+        if (d.kind == Directive::Kind::bare_one && text.compare(d.offset, 3, "%1 ") != 0)
+            diags.error(path, line,
+                        where + "the bare %1 at byte " + std::to_string(d.offset + 1) +
+                            " must be followed by a blank, as the editions hold it");
     }
+    // An edition that keeps the English words numbers every argument of a
+    // text of two or more argument directives, so each must have a
+    // numbered form.
+    const std::vector<Directive> arguments = parsed.arguments();
+    if (arguments.size() < 2) return;
+    if (parsed.argument_count() > max_argument_number)
+        diags.error(path, line,
+                    where + "takes " + std::to_string(parsed.argument_count()) +
+                        " arguments; numbered forms count them only to " +
+                        std::to_string(max_argument_number));
+    for (const Directive &d : arguments)
+        if (d.star() && d.body != "@*")
+            diags.error(path, line,
+                        where + "'%*s' at byte " + std::to_string(d.offset + 1) +
+                            " has no numbered form; it stands only in a text of one argument directive");
 }
 
 Master load_master(const std::string &path, const MasterOptions &options, Diagnostics &diags) {
