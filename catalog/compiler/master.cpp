@@ -112,9 +112,13 @@ void check_master_text(const std::string &path, std::size_t line, int key,
 }
 
 Master load_master(const std::string &path, const MasterOptions &options, Diagnostics &diags) {
+    return master_from_po(read_po(path, diags), options, diags);
+}
+
+Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostics &diags) {
     Master master;
-    master.path = path;
-    const PoFile po = read_po(path, diags);
+    master.path = po.path;
+    const std::string &path = po.path;
     if (po.has_header) {
         const std::string type = header_field(po.header, "Content-Type");
         if (type.find("charset=UTF-8") == std::string::npos)

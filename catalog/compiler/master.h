@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics.h"
+#include "po_file.h"
 
 namespace qzcc {
 
@@ -34,6 +35,9 @@ bool parse_context(const std::string &msgctxt, int &set, int &key);
 
 // Reads and checks the master; every problem goes to `diags`.
 Master load_master(const std::string &path, const MasterOptions &options, Diagnostics &diags);
+
+// The same checks on a master already parsed (the fuzzers feed it bytes).
+Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostics &diags);
 
 // The checks of one English text, shared with the fuzzers.
 void check_master_text(const std::string &path, std::size_t line, int key,

@@ -1,0 +1,135 @@
+// The catalog compiler's reader and rules on arbitrary bytes. The input is
+// read as a PO file, then checked as an English master (as the build does
+// and as a test fixture), as every edition's PO file against the real
+// master, and entry by entry as an edition text against its msgid. Each
+// stage must either accept or report located errors, every one of them on
+// a line of the input ("fuzz.po:N: error: ..." with N from 1 to the last
+// line), and must not crash, hang or read out of bounds.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "edition.h"
+#include "fuzz_catalogs.h"
+#include "master.h"
+#include "po_file.h"
+#include "utf8.h"
+
+namespace {
+
+const std::string input_path = "fuzz.po";
+
+std::string quoted(const std::string &s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            static const char digits[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+// Every diagnostic names the input and a line in it, and renders as one
+// line of its own: a message that broke the line would leave an unlocated
+// line in the build log.
+void check_located(const qzcc::Diagnostics &diags, std::size_t last_line, const char *stage) {
+    for (const qzcc::Diagnostic &d : diags.all()) {
+        const char *fault = d.file != input_path                 ? "names another file"
+                            : d.line < 1 || d.line > last_line ? "lies outside the input's lines"
+                            : d.message.empty()                ? "says nothing"
+                                                               : nullptr;
+        if (fault != nullptr)
+            fuzz::fail(std::string(stage) + ": " + quoted(d.file) + ":" + std::to_string(d.line) + ": " +
+                       quoted(d.message) + "\n  " + fault + " (the input has " + std::to_string(last_line) +
+                       " lines)");
+    }
+    // Rendering every report is most of the cost of an input; only one that
+    // quotes a control character from the input can go wrong there.
+    static const char controls[] = "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+                                   "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F";
+    if (std::none_of(diags.all().begin(), diags.all().end(), [](const qzcc::Diagnostic &d) {
+            return d.message.find('\0') != std::string::npos || std::strpbrk(d.message.c_str(), controls) != nullptr;
+        }))
+        return;
+    const std::string rendered = diags.render();
+    std::size_t lines = 0;
+    for (char c : rendered) {
+        lines += c == '\n';
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+            fuzz::fail(std::string(stage) + ": a control character in the report:\n" + quoted(rendered));
+    }
+    if (lines != diags.all().size())
+        fuzz::fail(std::string(stage) + ": a diagnostic spans several lines:\n" + quoted(rendered));
+}
+
+// What an accepted edition may hold, stated without the checker's code:
+// every key of the master, each a non-empty text of valid UTF-8 without
+// control characters.
+void check_accepted(const qzcc::Edition &edition, const qzcc::Master &master) {
+    if (edition.texts.size() != master.entries.size())
+        fuzz::fail(edition.locale + ": accepted with " + std::to_string(edition.texts.size()) + " texts");
+    for (const qzcc::EditionText &t : edition.texts) {
+        const std::string what = edition.locale + " key " + std::to_string(t.key) + " accepted as \"" +
+                                 quoted(t.text) + "\"";
+        if (t.text.empty()) fuzz::fail(what + ": empty");
+        if (qzcc::decode_utf8(t.text).bad_offset) fuzz::fail(what + ": invalid UTF-8");
+        if (std::any_of(t.text.begin(), t.text.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            fuzz::fail(what + ": a control character");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz::real_master();
+    fuzz::profiles();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    const std::size_t last_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+
+    qzcc::Diagnostics parse_diags;
+    const qzcc::PoFile po = qzcc::parse_po(input_path, text, parse_diags);
+    check_located(parse_diags, last_line, "parse_po");
+
+    for (const bool fixture : {false, true}) {
+        qzcc::Diagnostics diags;
+        qzcc::MasterOptions options;
+        options.fixture = fixture;
+        qzcc::master_from_po(po, options, diags);
+        check_located(diags, last_line, fixture ? "fixture master" : "master");
+    }
+
+    // The edition its header names; composing all ten on every input would
+    // spend the run on the master's texts rather than on the input.
+    const auto &profiles = fuzz::profiles();
+    const std::string language = qzcc::header_field(po.header, "Language");
+    const auto named = std::find_if(profiles.begin(), profiles.end(),
+                                    [&](const qzcc::EditionProfile &p) { return p.locale == language; });
+    const qzcc::EditionProfile &profile = named != profiles.end() ? *named : profiles[size % profiles.size()];
+    const qzcc::Master &master = fuzz::real_master();
+    qzcc::Diagnostics compose_diags;
+    const qzcc::Edition edition = qzcc::compose_edition(master, &po, profile, compose_diags);
+    check_located(compose_diags, last_line, profile.locale.c_str());
+    if (!parse_diags.has_errors() && !compose_diags.has_errors()) check_accepted(edition, master);
+
+    // The rules on any pair, not only on msgids the master holds.
+    qzcc::Diagnostics text_diags;
+    for (const qzcc::PoEntry &e : po.entries) {
+        int set = 0, key = 0;
+        if (!qzcc::parse_context(e.msgctxt, set, key)) key = 1;
+        qzcc::check_edition_text(profile, key, e.msgid, e.msgstr, {input_path, e.msgstr_line}, text_diags);
+    }
+    check_located(text_diags, last_line, "check_edition_text");
+    return 0;
+}

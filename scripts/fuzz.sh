@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the fuzz preset: clang, ASan and UBSan, the
+# modules and the catalog compiler instrumented) and runs each on its seed
+# corpus in fuzz/corpus/ for FUZZ_SECONDS (60 by default). A crash, a
+# sanitizer report, a leak or a hang fails the run; the input that did it is
+# kept in the work folder. Prints each target's executions and coverage.
+#
+#   FUZZ_SECONDS   seconds per target (default 60)
+#   FUZZ_BUILD_DIR build folder (default build/fuzz, the preset's)
+#   FUZZ_WORK_DIR  where new inputs and crashes go (default: a temporary)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+seconds="${FUZZ_SECONDS:-60}"
+build="${FUZZ_BUILD_DIR:-build/fuzz}"
+work="${FUZZ_WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/qzlex-fuzz.XXXXXX")}"
+targets=(fuzz_lookup fuzz_po_rules fuzz_numbered_forms)
+
+echo "fuzz: configuring and building in $build"
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build" --target "${targets[@]}"
+
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+summary=()
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$work/$t/corpus" "$work/$t/crashes"
+  log="$work/$t/log.txt"
+  echo "fuzz: $t for ${seconds}s (seeds fuzz/corpus/$t, log $log)"
+  # New inputs go to the work corpus; the seeds in the repository are only read.
+  if "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+       -artifact_prefix="$work/$t/crashes/" "$work/$t/corpus" "fuzz/corpus/$t" >"$log" 2>&1; then
+    result=ok
+  else
+    result=FAILED
+    status=1
+    echo "fuzz: $t failed; the end of its log:" >&2
+    tail -n 40 "$log" >&2
+    ls "$work/$t/crashes" >&2 || true
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  per_second=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
+  coverage=$(grep -Eo 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -n 1)
+  grep '^stat::' "$log" | sed "s/^/  $t /"
+  summary+=("$(printf '%-20s %-7s %10s runs %7s/s   %s' "$t" "$result" "${runs:-?}" "${per_second:-?}" "${coverage:-cov: ?}")")
+done
+
+echo "fuzz: summary (coverage: edges covered, features)"
+printf '  %s\n' "${summary[@]}"
+exit $status
