@@ -83,6 +83,11 @@ def numbered_forms():
         english = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1)))
         if "%" in english:
             (d / f"key_{key:03}").write_bytes(english.encode("ascii"))
+    # Texts the master once accepted though no edition could number them.
+    regressions = {"star_beside_argument": "#%s%*s", "bare_one_then_underscore": "%s %s %1_",
+                   "hundred_arguments": "%s" * 100}
+    for name, text in regressions.items():
+        (d / f"regression_{name}").write_bytes(text.encode("ascii"))
 
 
 def lookup():
