@@ -7,14 +7,19 @@
 #
 #   FUZZ_SECONDS   seconds per target (default 60)
 #   FUZZ_BUILD_DIR build folder (default build/fuzz, the preset's)
-#   FUZZ_WORK_DIR  where new inputs and crashes go (default: a temporary)
+#   FUZZ_WORK_DIR  where new inputs and crashes go (default: a temporary,
+#                  removed when every target passed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 seconds="${FUZZ_SECONDS:-60}"
 build="${FUZZ_BUILD_DIR:-build/fuzz}"
-work="${FUZZ_WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/qzlex-fuzz.XXXXXX")}"
+work="${FUZZ_WORK_DIR:-}"
+if [ -z "$work" ]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/qzlex-fuzz.XXXXXX")
+  own_work=1
+fi
 targets=(fuzz_lookup fuzz_po_rules fuzz_numbered_forms)
 
 echo "fuzz: configuring and building in $build"
@@ -49,4 +54,10 @@ done
 
 echo "fuzz: summary (coverage: edges covered, features)"
 printf '  %s\n' "${summary[@]}"
+# A temporary of our own is kept only when it holds a failing input.
+if [ "$status" -eq 0 ] && [ -n "${own_work:-}" ]; then
+  rm -rf "$work"
+else
+  echo "fuzz: inputs and logs kept in $work"
+fi
 exit $status
