@@ -15,42 +15,29 @@
 
 namespace {
 
+std::string shown(const std::string &s) { return "\"" + fuzz::printable(s) + "\""; }
+
 // A key in no edition's list of exceptions, so every rule applies in full.
 constexpr int plain_key = 1;
-
-std::string show(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            static const char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return "\"" + out + "\"";
-}
 
 void check_parse_shape(const std::string &text) {
     const qzcc::ParsedText parsed = qzcc::parse_directives(text);
     std::size_t end = 0;
     for (const qzcc::Directive &d : parsed.directives) {
         if (d.offset < end || d.length < 2 || d.offset + d.length > text.size() || text[d.offset] != '%')
-            fuzz::fail("parse_directives " + show(text) + ": a directive at byte " + std::to_string(d.offset) +
+            fuzz::fail("parse_directives " + shown(text) + ": a directive at byte " + std::to_string(d.offset) +
                        ", length " + std::to_string(d.length) + ", after one ending at " + std::to_string(end));
         end = d.offset + d.length;
     }
     for (const qzcc::DirectiveProblem &p : parsed.problems)
         if (p.offset >= text.size() || text[p.offset] != '%' || p.message.empty())
-            fuzz::fail("parse_directives " + show(text) + ": a problem at byte " + std::to_string(p.offset));
+            fuzz::fail("parse_directives " + shown(text) + ": a problem at byte " + std::to_string(p.offset));
 }
 
 // The rewritten text: every argument numbered, in reading order from 1,
 // each the same directive as in English.
 void check_numbering(const std::string &english, const std::string &numbered) {
-    const std::string what = show(english) + " -> " + show(numbered);
+    const std::string what = shown(english) + " -> " + shown(numbered);
     const qzcc::ParsedText en = qzcc::parse_directives(english);
     const qzcc::ParsedText out = qzcc::parse_directives(numbered);
     if (!out.problems.empty()) fuzz::fail(what + ": " + out.problems.front().message);
@@ -88,17 +75,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (qzcc::parse_directives(english).arguments().size() < 2) {
         // Such a key stays the English text unchanged in every edition.
         if (qzcc::classify(english, english) != qzcc::TextKind::english)
-            fuzz::fail(show(english) + ": the English text is not classified as unchanged");
+            fuzz::fail(shown(english) + ": the English text is not classified as unchanged");
         return 0;
     }
     check_numbering(english, numbered);
     if (qzcc::classify(english, numbered) != qzcc::TextKind::numbered_english)
-        fuzz::fail(show(english) + " -> " + show(numbered) + ": not classified as numbered forms");
+        fuzz::fail(shown(english) + " -> " + shown(numbered) + ": not classified as numbered forms");
     for (const qzcc::EditionProfile &profile : fuzz::profiles()) {
         qzcc::Diagnostics diags;
         qzcc::check_edition_text(profile, plain_key, english, numbered, {"fuzz.po", 1}, diags);
         if (!diags.all().empty())
-            fuzz::fail(show(english) + " -> " + show(numbered) + " rejected:\n" + diags.render());
+            fuzz::fail(shown(english) + " -> " + shown(numbered) + " rejected:\n" + diags.render());
     }
     return 0;
 }

@@ -21,21 +21,6 @@ namespace {
 
 const std::string input_path = "fuzz.po";
 
-std::string quoted(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            static const char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
 // Every diagnostic names the input and a line in it, and renders as one
 // line of its own: a message that broke the line would leave an unlocated
 // line in the build log.
@@ -46,8 +31,8 @@ void check_located(const qzcc::Diagnostics &diags, std::size_t last_line, const 
                             : d.message.empty()                ? "says nothing"
                                                                : nullptr;
         if (fault != nullptr)
-            fuzz::fail(std::string(stage) + ": " + quoted(d.file) + ":" + std::to_string(d.line) + ": " +
-                       quoted(d.message) + "\n  " + fault + " (the input has " + std::to_string(last_line) +
+            fuzz::fail(std::string(stage) + ": " + fuzz::printable(d.file) + ":" + std::to_string(d.line) + ": " +
+                       fuzz::printable(d.message) + "\n  " + fault + " (the input has " + std::to_string(last_line) +
                        " lines)");
     }
     // Rendering every report is most of the cost of an input; only one that
@@ -63,10 +48,10 @@ void check_located(const qzcc::Diagnostics &diags, std::size_t last_line, const 
     for (char c : rendered) {
         lines += c == '\n';
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
-            fuzz::fail(std::string(stage) + ": a control character in the report:\n" + quoted(rendered));
+            fuzz::fail(std::string(stage) + ": a control character in the report:\n" + fuzz::printable(rendered));
     }
     if (lines != diags.all().size())
-        fuzz::fail(std::string(stage) + ": a diagnostic spans several lines:\n" + quoted(rendered));
+        fuzz::fail(std::string(stage) + ": a diagnostic spans several lines:\n" + fuzz::printable(rendered));
 }
 
 // What an accepted edition may hold, stated without the checker's code:
@@ -77,7 +62,7 @@ void check_accepted(const qzcc::Edition &edition, const qzcc::Master &master) {
         fuzz::fail(edition.locale + ": accepted with " + std::to_string(edition.texts.size()) + " texts");
     for (const qzcc::EditionText &t : edition.texts) {
         const std::string what = edition.locale + " key " + std::to_string(t.key) + " accepted as \"" +
-                                 quoted(t.text) + "\"";
+                                 fuzz::printable(t.text) + "\"";
         if (t.text.empty()) fuzz::fail(what + ": empty");
         if (qzcc::decode_utf8(t.text).bad_offset) fuzz::fail(what + ": invalid UTF-8");
         if (std::any_of(t.text.begin(), t.text.end(),
