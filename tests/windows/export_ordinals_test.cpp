@@ -92,6 +92,7 @@ TEST_P(ExportOrdinals, HostDrivesTheModuleThroughOrdinalsAlone) {
     EXPECT_EQ(host.live_pools(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, ExportOrdinals, ::testing::ValuesIn(windows_test::edition_modules()));
+INSTANTIATE_TEST_SUITE_P(Editions, ExportOrdinals, ::testing::ValuesIn(windows_test::edition_modules()),
+                         [](const auto &param_info) { return param_info.param; });
 
 } // namespace

@@ -119,6 +119,7 @@ TEST_P(LoaderEntry, CalledOnEveryThreadStartAndEndAndOnUnload) {
     EXPECT_EQ(calls.back().thread, GetCurrentThreadId());
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, LoaderEntry, ::testing::ValuesIn(windows_test::edition_modules()));
+INSTANTIATE_TEST_SUITE_P(Editions, LoaderEntry, ::testing::ValuesIn(windows_test::edition_modules()),
+                         [](const auto &param_info) { return param_info.param; });
 
 } // namespace

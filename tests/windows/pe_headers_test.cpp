@@ -72,6 +72,7 @@ TEST_P(PeHeaders, SectionsHoldNoRuntimeTablesAndEntryIsCode) {
     EXPECT_TRUE(entry_in_code) << "entry point at " << entry;
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, PeHeaders, ::testing::ValuesIn(windows_test::edition_modules()));
+INSTANTIATE_TEST_SUITE_P(Editions, PeHeaders, ::testing::ValuesIn(windows_test::edition_modules()),
+                         [](const auto &param_info) { return param_info.param; });
 
 } // namespace

@@ -166,6 +166,7 @@ TEST_P(WindowsVersionResource, EveryStringOfTheTable) {
         EXPECT_EQ(info.text(e.key), e.expected) << module << " " << std::string(e.key, e.key + wcslen(e.key));
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, WindowsVersionResource, ::testing::ValuesIn(windows_test::edition_modules()));
+INSTANTIATE_TEST_SUITE_P(Editions, WindowsVersionResource, ::testing::ValuesIn(windows_test::edition_modules()),
+                         [](const auto &param_info) { return param_info.param; });
 
 } // namespace
