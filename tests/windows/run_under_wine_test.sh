@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # run_under_wine_test.sh RUN_UNDER_WINE
-# Drives the wine wrapper with a stand-in for wine that follows a script of
+# Drives the wine wrapper with a stand-in for wine that follows a plan of
 # outcomes, one per start: the wrapper must start a program again only when
-# wine failed silently, and must never turn a test's own failure into a pass.
+# wine failed it, and must never turn a test's own failure into a pass.
 set -u
 wrapper=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The stand-in: start N takes line N of $work/plan, "STATUS TEXT" (TEXT may
-# be empty), prints TEXT and its arguments, and exits with STATUS.
+# The stand-in: start N takes line N of $PLAN, "STATUS|STDOUT|STDERR",
+# prints STDOUT (when not empty) followed by its arguments, then STDERR, and
+# exits with STATUS.
 cat >"$work/fake-wine" <<'FAKE'
 #!/usr/bin/env bash
 n=$(( $(cat "$PLAN.count" 2>/dev/null || echo 0) + 1 ))
 echo "$n" >"$PLAN.count"
-read -r status text < <(sed -n "${n}p" "$PLAN")
-echo "wine noise" >&2
+IFS='|' read -r status text noise < <(sed -n "${n}p" "$PLAN")
 [ -n "$text" ] && printf '%s|%s\n' "$text" "$*"
+[ -n "$noise" ] && echo "$noise" >&2
 exit "$status"
 FAKE
 chmod +x "$work/fake-wine"
@@ -40,12 +41,16 @@ check() {
 }
 
 args='prog.exe --gtest_filter=A.B/"x y"'
-check passes_first_time        '0 ran\n'                 0 1 "ran|$args"
-check silent_crash_then_passes '139\n0 ran\n'            0 2 "ran|$args"
-check silent_crash_twice       '5\n5\n0 ran\n'           0 3 "ran|$args"
-check silent_crash_every_time  '5\n5\n5\n0 ran\n'        5 3 ""
-check test_failure_not_retried '1 [  FAILED  ]\n0 ran\n' 1 1 "[  FAILED  ]|$args"
-check silent_success_stands    '0\n1 ran\n'              0 1 ""
+ldso="Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion failed!"
+check passes_first_time        '0|ran|\n'                            0 1 "ran|$args"
+check silent_crash_then_passes '139||\n0|ran|\n'                     0 2 "ran|$args"
+check silent_crash_twice       '5||\n5||\n0|ran|\n'                  0 3 "ran|$args"
+check silent_crash_every_time  '5||\n5||\n5||\n0|ran|\n'             5 3 ""
+check exit_abort_then_passes   "134|ran|$ldso\n0|ran|\n"             0 2 "ran|$args"
+check exit_abort_every_time    "134|ran|$ldso\n134|ran|$ldso\n134|ran|$ldso\n0|ran|\n" 134 3 "ran|$args"
+check test_failure_not_retried '1|[  FAILED  ]|wine noise\n0|ran|\n' 1 1 "[  FAILED  ]|$args"
+check loader_text_in_stdout    "1|$ldso|\n0|ran|\n"                  1 1 "$ldso|$args"
+check silent_success_stands    '0||\n1|ran|\n'                       0 1 ""
 
 grep -q "start 1 of 3" "$work/silent_crash_then_passes.err" ||
   { echo "FAIL the restart is not reported"; failures=$((failures + 1)); }
