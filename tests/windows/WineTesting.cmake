@@ -10,7 +10,7 @@ find_program(QZLEX_WINESERVER NAMES wineserver REQUIRED)
 set(QZLEX_WINEPREFIX "${PROJECT_BINARY_DIR}/wine-prefix")
 # Quiet, and no offer to install the .NET or HTML runtimes into the prefix.
 set(QZLEX_WINE_ENV WINEPREFIX=${QZLEX_WINEPREFIX} WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
-# run_under_wine.sh starts a program again when wine itself failed to start it.
+# run_under_wine.sh starts a program again when wine, not the program, failed the run.
 find_program(QZLEX_BASH NAMES bash REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;${QZLEX_WINE_ENV};${QZLEX_BASH};${CMAKE_CURRENT_LIST_DIR}/run_under_wine.sh;${QZLEX_WINE}")
