@@ -52,6 +52,14 @@ typedef uint32_t QzStatus;
 /* Highest set number; the directory spans 0..MAX_SET_NUMBER. */
 #define MAX_SET_NUMBER 1090
 #define SET_DIRECTORY_SLOTS (MAX_SET_NUMBER + 1)
+/* The set that holds the texts of every edition, and its keys: a host asks
+ * for MESSAGE_SET_NUMBER with a key from FIRST_MESSAGE_KEY to LAST_MESSAGE_KEY.
+ * The set happens to be the highest one (MAX_SET_NUMBER), but the two mean
+ * different things: use this one to ask for a text. */
+#define MESSAGE_SET_NUMBER 1090
+#define FIRST_MESSAGE_KEY 1
+#define LAST_MESSAGE_KEY 167
+#define MESSAGE_KEY_COUNT (LAST_MESSAGE_KEY - FIRST_MESSAGE_KEY + 1)
 /* The framework interface version reported by qzextver and the handle. */
 #define FRAMEWORK_VERSION_MAJOR 7u
 #define FRAMEWORK_VERSION_MINOR 1u
@@ -280,6 +288,7 @@ typedef QzStatus (*QzVersionRecordFn)(void *buffer);
 
 /* ---- Layout, fixed ----------------------------------------------------- */
 
+QZ_STATIC_ASSERT(MESSAGE_SET_NUMBER <= MAX_SET_NUMBER, "the message set lies in the directory");
 QZ_STATIC_ASSERT(sizeof(void *) == 8, "the ABI is for 64-bit pointers");
 QZ_STATIC_ASSERT(offsetof(HostServices, create_pool) == 48, "HostServices.create_pool");
 QZ_STATIC_ASSERT(sizeof(HostServices) == 56, "HostServices view");
