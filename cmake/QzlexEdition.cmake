@@ -14,6 +14,20 @@ if(WIN32)
   include("${CMAKE_CURRENT_LIST_DIR}/WindowsModule.cmake")
 endif()
 
+# Control-flow protection: a host built with it (as distributions build
+# them) keeps shadow stacks and branch tracking only if every module it
+# loads is marked in its GNU property note. The linker marks a module only
+# when every object in it is marked, and a module links no start files, so
+# all module code is compiled with these.
+if(NOT WIN32 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  set(QZLEX_CONTROL_FLOW_FLAGS -fcf-protection=full)
+  # An unmarked object fails the link instead of silently unmarking the module.
+  set(QZLEX_CONTROL_FLOW_LINK_FLAGS -Wl,-z,cet-report=error)
+elseif(NOT WIN32 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  set(QZLEX_CONTROL_FLOW_FLAGS -mbranch-protection=standard)
+  set(QZLEX_CONTROL_FLOW_LINK_FLAGS)
+endif()
+
 # Compile flags for code that goes into a module: no runtime support of any
 # kind is linked, so nothing may need it.
 function(qzlex_module_code target)
@@ -25,6 +39,7 @@ function(qzlex_module_code target)
     # Debug info names the build tree; map it so that two builds of the
     # same source in different folders give the same module file.
     "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+  target_compile_options(${target} PRIVATE ${QZLEX_CONTROL_FLOW_FLAGS})
   target_include_directories(${target} PRIVATE
     "${PROJECT_SOURCE_DIR}/include" "${QZLEX_RUNTIME_DIR}")
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -104,7 +119,7 @@ function(qzlex_add_edition locale)
     # An instrumented module calls into the sanitizer runtime, so it cannot
     # link nothing; a normal build links no library and no start files.
     if(NOT QZLEX_SANITIZE)
-      target_link_options(${name} PRIVATE -nostdlib -Wl,-z,defs)
+      target_link_options(${name} PRIVATE -nostdlib -Wl,-z,defs ${QZLEX_CONTROL_FLOW_LINK_FLAGS})
     endif()
     target_link_options(${name} PRIVATE
       -Wl,--version-script=${export_map}

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Reads a built module with readelf and checks what no compiler flag can
 # promise by itself: no library linked, no symbol left undefined, nothing
-# run at load or unload, exactly the module's exports.
-#   check_module_artifact.sh FILE SONAME EXPORT...
+# run at load or unload, exactly the module's exports, and the control-flow
+# protection marked for the module's processor.
+#   check_module_artifact.sh READELF FILE SONAME EXPORT...
+# READELF reads the module's own processor (a cross readelf for a cross build).
 set -u
-file=$1 soname=$2
-shift 2
+readelf=$1 file=$2 soname=$3
+shift 3
 status=0
 fail() { echo "FAIL: $file: $*"; status=1; }
 
-dynamic=$(readelf -d -W "$file") || { echo "FAIL: readelf cannot read $file"; exit 1; }
-sections=$(readelf -S -W "$file")
-headers=$(readelf -l -W "$file")
-symbols=$(readelf --dyn-syms -W "$file")
+dynamic=$("$readelf" -d -W "$file") || { echo "FAIL: $readelf cannot read $file"; exit 1; }
+sections=$("$readelf" -S -W "$file")
+headers=$("$readelf" -l -W "$file")
+symbols=$("$readelf" --dyn-syms -W "$file")
+notes=$("$readelf" -n -W "$file")
+machine=$("$readelf" -h -W "$file" | sed -n 's/^ *Machine: *//p')
 
 grep -q '(NEEDED)' <<<"$dynamic" && fail "links libraries: $(grep '(NEEDED)' <<<"$dynamic")"
 for tag in INIT FINI INIT_ARRAY FINI_ARRAY PREINIT_ARRAY TEXTREL; do
@@ -37,6 +41,23 @@ grep -q "\.gcc_except_table" <<<"$sections" && fail "has exception tables"
 
 # Code of the module calls nothing outside it: no PLT at all.
 grep -qE '\.plt' <<<"$sections" && fail "has a PLT"
+
+# A host that enforces shadow stacks or branch targets keeps them only when
+# every module it loads says it supports them.
+case $machine in
+  *X86-64*) features="x86 feature:" wanted="IBT SHSTK" ;;
+  AArch64) features="AArch64 feature:" wanted="BTI PAC" ;;
+  *) features="" wanted="" ;;
+esac
+if [ -n "$features" ]; then
+  marked=$(grep -F "$features" <<<"$notes" | sed "s/.*$features//")
+  [ -n "$marked" ] || fail "has no $features property note (control-flow protection)"
+  for f in $wanted; do
+    [ -z "$marked" ] || grep -qw "$f" <<<"$marked" || fail "property note lacks $f (has:$marked)"
+  done
+else
+  fail "no control-flow protection check for machine '$machine'"
+fi
 
 [ $status = 0 ] && echo "ok: $file"
 exit $status
