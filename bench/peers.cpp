@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <libintl.h>
 #include <locale.h>
+#if QZBENCH_WITH_ICU
 #include <unicode/ustring.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +31,7 @@ void *open_library(const char *path, const char *symbol, void **out) {
     return library;
 }
 
+#if QZBENCH_WITH_ICU
 std::string utf8_of(const UChar *text, int32_t length) {
     char buffer[4096];
     int32_t written = 0;
@@ -36,6 +39,7 @@ std::string utf8_of(const UChar *text, int32_t length) {
     u_strToUTF8(buffer, sizeof buffer, &written, text, length, &status);
     return U_SUCCESS(status) ? std::string(buffer, static_cast<std::size_t>(written)) : std::string();
 }
+#endif
 
 } // namespace
 
@@ -67,9 +71,11 @@ bool open_peers(Peers &p) {
     bind_textdomain_codeset("qzlexbench", "UTF-8");
     p.gettext_ids = english_ids;
 
+#if QZBENCH_WITH_ICU
     UErrorCode status = U_ZERO_ERROR;
     p.bundle = ures_openDirect(QZBENCH_ICU_DIR "/", "qzlexbench", &status);
     if (U_FAILURE(status)) return fail(std::string("ures_openDirect: ") + u_errorName(status));
+#endif
 
     // Every peer must give the module's own text for every key, or the
     // figures compare different work.
@@ -87,6 +93,7 @@ bool open_peers(Peers &p) {
         const char *translation = dgettext("qzlexbench", id);
         if (std::strcmp(translation, expected) != 0) return fail("dgettext differs at " + k + " (is the .mo found?)");
         if (translation != id) ++translated;
+#if QZBENCH_WITH_ICU
         int32_t length = 0;
         status = U_ZERO_ERROR;
         const UChar *by_index = ures_getStringByIndex(p.bundle, key - 1, &length, &status);
@@ -96,13 +103,16 @@ bool open_peers(Peers &p) {
         status = U_ZERO_ERROR;
         const UChar *by_key = ures_getStringByKey(p.bundle, name, &length, &status);
         if (U_FAILURE(status) || utf8_of(by_key, length) != expected) return fail("ICU by key differs at " + k);
+#endif
     }
     if (translated != 167) return fail("dgettext returned its message id " + std::to_string(167 - translated) + " times");
     return true;
 }
 
 void close_peers(Peers &p) {
+#if QZBENCH_WITH_ICU
     if (p.bundle != nullptr) ures_close(p.bundle);
+#endif
     if (p.catalog != reinterpret_cast<nl_catd>(-1)) catclose(p.catalog);
     if (p.handle != nullptr) p.handle->destroy(p.handle);
     p.module.unload();

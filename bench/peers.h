@@ -1,9 +1,12 @@
 // The systems the benchmark puts side by side, opened once on the same 167
 // texts, each checked to give exactly the module's texts before any timing.
+// ICU is left out where the build has no ICU for the target (QZBENCH_WITH_ICU 0).
 #pragma once
 
 #include <nl_types.h>
+#if QZBENCH_WITH_ICU
 #include <unicode/ures.h>
+#endif
 
 #include <string>
 
@@ -26,7 +29,9 @@ struct Peers {
     PlainGetTextFn plain_get_text = nullptr;
     std::string catalog_path; // gencat output
     nl_catd catalog = reinterpret_cast<nl_catd>(-1);
+#if QZBENCH_WITH_ICU
     UResourceBundle *bundle = nullptr;
+#endif
     const char *const *gettext_ids = nullptr; // "1090:N\004English", by key - 1
 };
 
