@@ -2,8 +2,9 @@
 // binding call. Zero-initialised data, so nothing runs at load to set it.
 #pragma once
 
+#include "module_export.h"
 #include "qzlex731.h"
 
 namespace qzlex {
-extern constinit HostServices *bound_host;
+QZLEX_HIDDEN extern constinit HostServices *bound_host;
 }

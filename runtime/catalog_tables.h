@@ -3,9 +3,10 @@
 // them. Both are hidden symbols of the module.
 #pragma once
 
+#include "module_export.h"
 #include "qzlex731.h"
 
 namespace qzlex {
-extern const SetDirectory set_directory;
-extern const CatalogEntry catalog_entries[];
+QZLEX_HIDDEN extern const SetDirectory set_directory;
+QZLEX_HIDDEN extern const CatalogEntry catalog_entries[];
 } // namespace qzlex

@@ -7,3 +7,13 @@
 #else
 #define QZLEX_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
+
+// Data one source of the module defines and another reads. Marked hidden
+// where it is declared, not only where it is defined, so that the code
+// addresses it directly: otherwise every access goes through the GOT, which
+// the x86-64 linker relaxes away but the aarch64 one does not.
+#if defined(_WIN32)
+#define QZLEX_HIDDEN
+#else
+#define QZLEX_HIDDEN __attribute__((visibility("hidden")))
+#endif

@@ -2,10 +2,11 @@
 // build (tools/resgen) and linked unchanged into every edition.
 #pragma once
 
+#include "module_export.h"
 #include "qzlex731.h"
 
 namespace qzlex {
 
-extern const VersionRecord version_record;
+QZLEX_HIDDEN extern const VersionRecord version_record;
 
 } // namespace qzlex
