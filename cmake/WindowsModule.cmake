@@ -10,6 +10,15 @@
 
 find_program(QZLEX_WINDRES NAMES ${CMAKE_RC_COMPILER} ${QZLEX_MINGW_TRIPLE}-windres windres REQUIRED)
 
+# Hosts that enforce hardware shadow stacks load only DLLs marked as
+# compatible (IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT, in a debug directory
+# entry of its own). The module needs no code for it: it never unwinds,
+# jumps between stacks or rewrites a return address. Only binutils' PE
+# linker decides whether it can write the mark: older ones have no such
+# option, and the DLLs then go unmarked.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--cetcompat" QZLEX_LINKER_MARKS_CET_COMPAT)
+
 # Ordinals hosts may bind by; they never change.
 set(QZLEX_EXPORT_ORDINAL_qzextent 1)
 set(QZLEX_EXPORT_ORDINAL_qzextver 2)
@@ -57,7 +66,8 @@ function(qzlex_windows_module target exports block)
   set(layout "${QZLEX_RUNTIME_DIR}/windows_module.ld")
   target_link_options(${target} PRIVATE
     -nostdlib -nostartfiles -Wl,--entry=qzlex_dll_entry "-Wl,-T,${layout}"
-    -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
+    -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va
+    $<$<BOOL:${QZLEX_LINKER_MARKS_CET_COMPAT}>:-Wl,--cetcompat>)
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${QZLEX_MODULE_OUTPUT_DIR}"
     # The import library is of no use to a host that loads by name; keep

@@ -72,6 +72,34 @@ TEST_P(PeHeaders, SectionsHoldNoRuntimeTablesAndEntryIsCode) {
     EXPECT_TRUE(entry_in_code) << "entry point at " << entry;
 }
 
+// The extended DLL characteristics live in a debug directory entry of their
+// own; older headers do not name it.
+#ifndef IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS
+#define IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS 20
+#endif
+#ifndef IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT
+#define IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT 0x01
+#endif
+
+// Marked exactly when the build's linker could write the mark (binutils
+// without --cetcompat cannot): never claimed, never lost.
+TEST_P(PeHeaders, ShadowStackCompatibleWhenTheLinkerCanMarkIt) {
+    LoadedDll dll(GetParam());
+    ASSERT_TRUE(dll) << "error " << dll.load_error();
+    const IMAGE_DATA_DIRECTORY &debug = dll.directory(IMAGE_DIRECTORY_ENTRY_DEBUG);
+    const auto *entry = dll.at<IMAGE_DEBUG_DIRECTORY>(debug.VirtualAddress);
+    DWORD flags = 0;
+    for (DWORD i = 0; debug.VirtualAddress != 0 && i < debug.Size / sizeof(IMAGE_DEBUG_DIRECTORY); ++i, ++entry) {
+        if (entry->Type != IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS) continue;
+        ASSERT_GE(entry->SizeOfData, sizeof(DWORD));
+        ASSERT_NE(entry->AddressOfRawData, 0u) << "the entry's data is not mapped";
+        std::memcpy(&flags, dll.at(entry->AddressOfRawData), sizeof flags);
+    }
+    const bool marked = (flags & IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT) != 0;
+    EXPECT_EQ(marked, QZLEX_TEST_CET_COMPAT != 0)
+        << GetParam() << (QZLEX_TEST_CET_COMPAT ? " is not marked" : " is marked, yet the linker was not asked to");
+}
+
 INSTANTIATE_TEST_SUITE_P(Editions, PeHeaders, ::testing::ValuesIn(windows_test::edition_modules()),
                          [](const auto &param_info) { return param_info.param; });
 
