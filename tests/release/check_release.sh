@@ -63,10 +63,10 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   case "$name" in
     *.tar.gz)
       listing=$(tar -tvzf "$main"; tar -tvzf "$debug_archive")
-      if grep -v ' 0/0 ' <<<"$listing" | grep -q .; then fail "$name: members not owned by 0/0"; fi
+      if [ "$(grep -vc ' 0/0 ' <<<"$listing" || true)" -gt 0 ]; then fail "$name: members not owned by 0/0"; fi
       if [ -n "$epoch" ]; then
         stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
-        if grep -v " $stamp " <<<"$listing" | grep -q .; then fail "$name: members not dated $stamp"; fi
+        if [ "$(grep -vc " $stamp " <<<"$listing" || true)" -gt 0 ]; then fail "$name: members not dated $stamp"; fi
       fi
       tar -xzf "$main" -C "$unpacked/main"
       tar -xzf "$main" -C "$unpacked/all"
@@ -86,8 +86,11 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   while IFS= read -r binary; do
     relative=${binary#"$root/"}
     full="$unpacked/all/$top/$relative"
-    if "$objdump" -h "$binary" | grep -q '\.debug_'; then fail "$relative has debug sections"; fi
-    "$objdump" -t "$binary" 2>&1 | grep -q 'no symbols' || fail "$relative has a symbol table"
+    # Whole outputs first: grep -q leaving a pipe early would fail it under pipefail.
+    sections=$("$objdump" -h "$binary")
+    symbols=$("$objdump" -t "$binary" 2>&1)
+    if grep -q '\.debug_' <<<"$sections"; then fail "$relative has debug sections"; fi
+    grep -q 'no symbols' <<<"$symbols" || fail "$relative has a symbol table"
     if [ "$system" = linux ]; then
       id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: *\([0-9a-f]*\)$/\1/p')
       debug="$unpacked/all/$top/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
@@ -95,13 +98,13 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
       debug_id=$(readelf -n "$debug" 2>/dev/null | sed -n 's/^ *Build ID: *\([0-9a-f]*\)$/\1/p')
       [ "$debug_id" = "$id" ] || fail "$relative: its debug file has build-id '$debug_id', not '$id'"
       case "$relative" in
-        lib/qzlex731/*) readelf -S "$binary" | grep -q ' \.qzversion ' || fail "$relative lost its .qzversion section" ;;
+        lib/qzlex731/*) grep -q ' \.qzversion ' <<<"$sections" || fail "$relative lost its .qzversion section" ;;
       esac
     else
       debug="$(dirname "$full")/.debug/$(basename "$relative").debug"
     fi
     [ -f "$debug" ] || { fail "$relative: no debug file $debug"; continue; }
-    "$objdump" -h "$debug" | grep -q '\.debug_info' || fail "$relative: its debug file holds no debug info"
+    grep -q '\.debug_info' <<<"$("$objdump" -h "$debug")" || fail "$relative: its debug file holds no debug info"
     link=$(debuglink_of "$objcopy" "$binary") || { fail "$relative has no .gnu_debuglink"; continue; }
     [ "${link% *}" = "$(basename "$debug")" ] || fail "$relative: debuglink names '${link% *}', not $(basename "$debug")"
     [ "${link#* }" = "$(crc32_of "$debug")" ] || fail "$relative: debuglink CRC does not match its debug file"
