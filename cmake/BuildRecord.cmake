@@ -46,10 +46,17 @@ set(_qzlex_dotted "${_qzlex_major}.${_qzlex_minor2}.${_qzlex_patch2}")
 math(EXPR _qzlex_derived_release_number "${_qzlex_major} * 1000 + ${_qzlex_minor}")
 math(EXPR _qzlex_derived_sub_release "${_qzlex_patch} + 1")
 
-# _qzlex_derived(<variable> <derived value> <doc>): an empty cache entry
+# _qzlex_derived(<variable> <derived value> <doc> <old default>): an empty cache entry
 # that the user may fill; while it is empty, the variable holds the value
 # derived from the version (a normal variable, so never stale).
-function(_qzlex_derived variable value doc)
+function(_qzlex_derived variable value doc old_default)
+  # Trees configured before these values were derived cached the built-in
+  # value of that time; it was never the user's choice, so it goes.
+  get_property(help CACHE ${variable} PROPERTY HELPSTRING)
+  if(DEFINED CACHE{${variable}} AND "$CACHE{${variable}}" STREQUAL "${old_default}"
+     AND help STREQUAL doc)
+    unset(${variable} CACHE)
+  endif()
   set(${variable} "" CACHE STRING "${doc} (empty: derived from project(VERSION))")
   if("$CACHE{${variable}}" STREQUAL "")
     set(${variable} "${value}" PARENT_SCOPE)
@@ -57,7 +64,8 @@ function(_qzlex_derived variable value doc)
 endfunction()
 
 _qzlex_derived(QZLEX_RELEASE_ID "${_qzlex_dotted}M${_qzlex_tweak}P${_qzlex_release_date}"
-  "Release identifier: D.DD.DDMDP and an eight-digit date ending in the year (public)")
+  "Release identifier: D.DD.DDMDP and an eight-digit date ending in the year (public)"
+  "1.00.00M0P12182026")
 set(QZLEX_SOURCE_BRANCH "cat/qzlex-main:rel/qzlex731-01" CACHE STRING
   "Source branch: area/branch:area/branch, areas of three lowercase letters (public)")
 set(QZLEX_LABEL_1 "catalog" CACHE STRING "First build label: a lowercase word (public)")
@@ -66,7 +74,8 @@ set(QZLEX_LABEL_2 "local" CACHE STRING "Second build label: a lowercase word (pu
 set(QZLEX_TOKEN_2 "qzlex731/catalog-mod" CACHE STRING
   "Build token: 20 of A-Z a-z 0-9 - / (public, never a secret)")
 _qzlex_derived(QZLEX_TOKEN_3 "qzlex731 message catalogs v${_qzlex_dotted}"
-  "Build token: 34 of A-Z a-z 0-9 . and blank (public, never a secret)")
+  "Build token: 34 of A-Z a-z 0-9 . and blank (public, never a secret)"
+  "qzlex731 message catalogs v1.00.00")
 if(WIN32)
   set(_qzlex_platform "winx6")
   set(_qzlex_platform_name "Windows x64")
@@ -77,9 +86,9 @@ endif()
 set(QZLEX_PLATFORM_CODE "${_qzlex_platform}" CACHE STRING
   "Platform code: 5 lowercase letters and digits, exactly one digit (public)")
 _qzlex_derived(QZLEX_RELEASE_NUMBER "${_qzlex_derived_release_number}"
-  "Release number, four digits: the file version's first number")
+  "Release number, four digits: the file version's first number" 1000)
 _qzlex_derived(QZLEX_SUB_RELEASE_NUMBER "${_qzlex_derived_sub_release}"
-  "Sub-release number, 0 to 99: the file version's second number")
+  "Sub-release number, 0 to 99: the file version's second number" 1)
 set(QZLEX_COMPANY_NAME "The qzlex731 project" CACHE STRING "Maker's company name in the version resource")
 set(QZLEX_PRODUCT_NAME "qzlex731 message catalogs (${_qzlex_platform_name})" CACHE STRING
   "Maker's product name and platform in the version resource, up to 39 characters")

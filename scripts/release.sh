@@ -12,7 +12,7 @@
 #                       (default: the last commit's time)
 #   QZLEX_DIST_DIR      where the archives go (default: dist)
 #   CMAKE_BUILD_PARALLEL_LEVEL  build jobs (default: 6)
-# Each platform is built from scratch in build/release/<platform>.
+# Each platform is built from scratch in build/release-<platform>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,7 +60,10 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
     die "not a git clone: set SOURCE_DATE_EPOCH to the release time"
 fi
-[[ "$SOURCE_DATE_EPOCH" =~ ^[0-9]{1,10}$ ]] || die "SOURCE_DATE_EPOCH='$SOURCE_DATE_EPOCH' is not a count of seconds"
+# The version resource holds the time in 32 bits.
+if ! [[ "$SOURCE_DATE_EPOCH" =~ ^[0-9]{1,10}$ ]] || [ "$SOURCE_DATE_EPOCH" -gt 4294967295 ]; then
+  die "SOURCE_DATE_EPOCH='$SOURCE_DATE_EPOCH' is not a count of seconds from 0 to 4294967295"
+fi
 export SOURCE_DATE_EPOCH
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
@@ -70,7 +73,7 @@ fi
 dist="${QZLEX_DIST_DIR:-dist}"
 mkdir -p "$dist" || die "cannot make $dist"
 dist=$(cd "$dist" && pwd)
-work="$root/build/release/work"
+work="$root/build/release-work"
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -114,7 +117,7 @@ pack_zip() {
 release_platform() {
   local platform=$1 preset format objcopy debug_scheme
   read -r _ preset format objcopy _ debug_scheme <<<"$(platform_entry "$platform")"
-  local build="$root/build/release/$platform"
+  local build="$root/build/release-$platform"
   echo "release: $platform: building ($preset, in $build)"
   rm -rf "$build"
   cmake --preset "$preset" >"$work/$platform-configure.log" 2>&1 ||
