@@ -1,6 +1,7 @@
 # qzcc arguments: the table made from the master holds the arguments each
 # key takes, counted as the notation counts them; a second run leaves the
-# file untouched; a master it cannot read fails and writes nothing.
+# file untouched; a master it cannot read fails and writes nothing; a
+# folder is never replaced; "-" prints the table.
 #   cmake -DQZCC=... -DMASTER=... -DWORK=... -P key_arguments_table.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -46,4 +47,16 @@ foreach(bad IN ITEMS "${WORK}/missing.pot" "${WORK}/empty.pot" "${WORK}")
     message(FATAL_ERROR "master ${bad}: status '${failed}', said '${err}'")
   endif()
 endforeach()
+# What is not a regular file is never replaced by the table.
+execute_process(COMMAND "${QZCC}" arguments --master "${MASTER}" --output "${WORK}"
+  RESULT_VARIABLE failed ERROR_VARIABLE err)
+if(NOT failed OR NOT IS_DIRECTORY "${WORK}" OR NOT err MATCHES "not a regular file")
+  message(FATAL_ERROR "output to a folder: status '${failed}', said '${err}'")
+endif()
+# "-" is standard output, the same table.
+execute_process(COMMAND "${QZCC}" arguments --master "${MASTER}" --output - OUTPUT_VARIABLE printed
+  RESULT_VARIABLE failed)
+if(failed OR NOT printed STREQUAL text)
+  message(FATAL_ERROR "--output - did not print the table")
+endif()
 file(REMOVE_RECURSE "${WORK}")

@@ -1,6 +1,7 @@
 // qzcc arguments: the reference table of which keys take which arguments,
 // made from the English master so that it can never drift from the texts.
 // The table is Markdown, for the host developers' notation reference.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -99,10 +100,21 @@ int run_arguments(const std::string &master_path, const std::string &output) {
     const Master master = load_master(master_path, {}, diags);
     if (!diags.has_errors()) {
         const std::string content = render_reference(master);
-        // An unchanged table is left alone, so nothing downstream rebuilds.
-        std::ifstream existing(output, std::ios::binary);
-        const std::string old((std::istreambuf_iterator<char>(existing)), std::istreambuf_iterator<char>());
-        if (!existing.is_open() || old != content) write_file_atomically(output, content, diags);
+        std::error_code ec;
+        const auto status = std::filesystem::status(output, ec);
+        if (output == "-") {
+            std::cout << content << std::flush;
+            if (!std::cout) diags.error("standard output", 0, "cannot write the table");
+        } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            // Never replace a device or a folder with the table.
+            diags.error(output, 0, "not a regular file; the table is written to a file or to -");
+        } else {
+            // An unchanged table is left alone, so nothing downstream rebuilds.
+            std::ifstream existing(output, std::ios::binary);
+            const std::string old((std::istreambuf_iterator<char>(existing)),
+                                  std::istreambuf_iterator<char>());
+            if (!existing.is_open() || old != content) write_file_atomically(output, content, diags);
+        }
     }
     std::cerr << diags.render();
     if (diags.has_errors()) {
