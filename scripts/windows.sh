@@ -4,5 +4,5 @@
 # and wine when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh windows
+scripts/install-deps.sh linux windows
 cmake --workflow --preset windows
