@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,10 +109,13 @@ int run_arguments(const std::string &master_path, const std::string &output) {
             diags.error(output, 0, "not a regular file; the table is written to a file or to -");
         } else {
             // An unchanged table is left alone, so nothing downstream rebuilds.
+            // (Read through the stream, which turns a read error into a
+            // state rather than an exception.)
             std::ifstream existing(output, std::ios::binary);
-            const std::string old((std::istreambuf_iterator<char>(existing)),
-                                  std::istreambuf_iterator<char>());
-            if (!existing.is_open() || old != content) write_file_atomically(output, content, diags);
+            std::ostringstream old;
+            if (existing.is_open()) old << existing.rdbuf();
+            if (!existing.is_open() || !existing || old.str() != content)
+                write_file_atomically(output, content, diags);
         }
     }
     std::cerr << diags.render();
