@@ -72,6 +72,9 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
       tar -xzf "$main" -C "$unpacked/all"
       tar -xzf "$debug_archive" -C "$unpacked/all" ;;
     *.zip)
+      # DOS times have two-second steps: every member must carry the same one.
+      times=$( (zipinfo -T "$main"; zipinfo -T "$debug_archive") | awk '/^[-d]/ { print $7 }' | sort -u | wc -l)
+      [ "$times" -eq 1 ] || fail "$name: members carry $times different times"
       unzip -q "$main" -d "$unpacked/main"
       unzip -q "$main" -d "$unpacked/all"
       unzip -q -o "$debug_archive" -d "$unpacked/all" ;;
@@ -132,6 +135,14 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   [ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$root/bin/qzcat" en 4)" = "CLI disconnect failed: %s" ] ||
     fail "$name: the unpacked qzcat did not find its modules"
   unset PKG_CONFIG_PATH
+  # The modules were stamped with the release time, and their identifier
+  # carries its date.
+  if [ -n "$epoch" ]; then
+    record=$("$root/bin/qzcat" version en)
+    grep -Eq "^ *build_time +$epoch\$" <<<"$record" || fail "$name: the modules' build_time is not $epoch"
+    grep -Eq "^ *release_id +\"[0-9.]+M[0-9]P$(date -u -d "@$epoch" +%m%d%Y)\"\$" <<<"$record" ||
+      fail "$name: the release identifier does not carry the date of $epoch"
+  fi
 done
 
 [ "$checked" -gt 0 ] || fail "no archive in $dist"
