@@ -109,6 +109,7 @@ pack_tar() {
   mv "$3.tmp" "$3"
 }
 pack_zip() {
+  rm -f "$3.tmp" # zip would add to a leftover of an interrupted run
   (cd "$1" && find "$2" -print0 | xargs -0 touch -h -d "@$SOURCE_DATE_EPOCH" &&
     find "$2" | LC_ALL=C sort | zip -X -q -9 -@ "$3.tmp")
   mv "$3.tmp" "$3"
