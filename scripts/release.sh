@@ -57,8 +57,8 @@ done
 export TZ=UTC LC_ALL=C
 umask 022
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
-    die "not a git clone: set SOURCE_DATE_EPOCH to the release time"
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) ||
+    die "cannot read the last commit's time (above); set SOURCE_DATE_EPOCH to the release time"
 fi
 # The version resource holds the time in 32 bits.
 if ! [[ "$SOURCE_DATE_EPOCH" =~ ^[0-9]{1,10}$ ]] || [ "$SOURCE_DATE_EPOCH" -gt 4294967295 ]; then
