@@ -12,6 +12,10 @@
 #
 #   tests/release/check_release.sh DIST [SOURCE_DATE_EPOCH]
 set -euo pipefail
+if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ] || ! [[ "${2:-0}" =~ ^[0-9]+$ ]]; then
+  echo "usage: tests/release/check_release.sh DIST [SOURCE_DATE_EPOCH]" >&2
+  exit 2
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 dist=$(cd "$1" && pwd)
 epoch="${2:-}"
