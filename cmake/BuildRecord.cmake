@@ -20,7 +20,7 @@
 #   1.2.3 (and .4)  ->  release id 1.02.03M4P<MMDDYYYY>, token "... v1.02.03",
 #                       release number 1002 (major * 1000 + minor),
 #                       sub-release 4 (patch + 1: the first release of 1.2 is sub-release 1)
-set(_qzlex_version "${CMAKE_PROJECT_VERSION}")
+set(_qzlex_version "${PROJECT_VERSION}")
 if(NOT _qzlex_version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)(\\.([0-9]+))?$")
   message(FATAL_ERROR "project(VERSION) is '${_qzlex_version}': the build identification "
     "needs major.minor.patch[.tweak]")
