@@ -120,6 +120,14 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   debug_total=$(cd "$unpacked/all/$top" && find . -type f -name '*.debug' | wc -l)
   [ "$debug_total" -eq "$debug_files" ] || fail "$name: $debug_total debug files for $debug_files binaries"
 
+  if [ "$system" = windows ]; then
+    # A Windows host project finds the package (a DLL suffix and every
+    # edition); the host itself would run under Windows, so it is not built.
+    cmake -S "$here/../install/consumer" -B "$work/win-consumer" \
+          -DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/mingw-w64-x86_64.cmake" \
+          -Dqzlex731_DIR="$root/lib/cmake/qzlex731" >"$work/log" 2>&1 ||
+      { cat "$work/log" >&2; fail "$name: a Windows host project does not find the package"; }
+  fi
   [ "$system" = linux ] && [ "$platform" = "linux-$(uname -m)" ] || continue
   # A host project elsewhere: find_package, then pkg-config, each loading a module.
   cmake -S "$here/../install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root" >"$work/log" 2>&1 &&
