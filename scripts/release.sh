@@ -23,6 +23,7 @@ root=$PWD
 platform_table=(
   "linux-x86_64 release-linux-x86_64 tar objcopy linux build-id"
   "windows-x64 release-windows-x64 zip x86_64-w64-mingw32-objcopy windows debuglink"
+  "linux-aarch64 release-linux-aarch64 tar aarch64-linux-gnu-objcopy aarch64 build-id"
 )
 
 die() { echo "release: error: $*" >&2; exit 1; }
