@@ -10,9 +10,10 @@
 
 find_program(QZLEX_WINDRES NAMES ${CMAKE_RC_COMPILER} ${QZLEX_MINGW_TRIPLE}-windres windres REQUIRED)
 
-# Hosts that enforce hardware shadow stacks load only DLLs marked as
-# compatible (IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT, in a debug directory
-# entry of its own). The module needs no code for it: it never unwinds,
+# A host with hardware shadow stacks in strict mode loads only DLLs marked
+# as compatible (IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT, in a debug
+# directory entry of its own); otherwise an unmarked DLL's code runs
+# without that protection. The module needs no code for it: it never unwinds,
 # jumps between stacks or rewrites a return address. Only binutils' PE
 # linker decides whether it can write the mark: older ones have no such
 # option, and the DLLs then go unmarked.
