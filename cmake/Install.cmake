@@ -28,3 +28,11 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cm
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES "${PROJECT_BINARY_DIR}/qzlex731Config.cmake" "${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
   DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731")
+
+# The host kit for C++ hosts: qzlex731::hostkit, the loader that checks a
+# module file and names the stage that failed, and a HostServices over
+# malloc. Its headers go to include/qzlex731/hostkit, on its include path.
+install(TARGETS hostkit EXPORT qzlex731Targets
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
+install(FILES tools/hostkit/module_library.h tools/hostkit/malloc_host.h
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/qzlex731/hostkit" COMPONENT development)

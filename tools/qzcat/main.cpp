@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,20 +49,27 @@ int usage_error(const std::string &message) {
 
 std::string catalog_file(const char *name) { return hostkit::catalog_directory() + "/" + name; }
 
-std::vector<qzcc::EditionProfile> editions() {
+// The editions table, or nothing when it cannot be read (then said why).
+std::optional<std::vector<qzcc::EditionProfile>> editions() {
     qzcc::Diagnostics diags;
     auto profiles = qzcc::read_profiles(catalog_file("editions.txt"), diags);
     std::cerr << diags.render();
-    return profiles;
+    if (!diags.has_errors()) return profiles;
+    std::cerr << "qzcat: no usable edition table in " << hostkit::catalog_directory()
+              << " (install qzcat with its catalog folder, or set QZLEX_CATALOG_DIR)\n";
+    return std::nullopt;
 }
 
-bool known_locale(const std::string &locale) {
+// 0 when `locale` is an edition's, else the exit status: 2 for a locale
+// that is none, 1 when the editions cannot be read.
+int check_locale(const std::string &locale) {
     const auto profiles = editions();
-    if (qzcc::find_profile(profiles, locale) != nullptr) return true;
+    if (!profiles) return 1;
+    if (qzcc::find_profile(*profiles, locale) != nullptr) return 0;
     std::string list;
-    for (const auto &p : profiles) list += " " + p.locale;
+    for (const auto &p : *profiles) list += " " + p.locale;
     std::cerr << "qzcat: unknown locale '" << locale << "'; the editions are:" << list << "\n";
-    return false;
+    return 2;
 }
 
 std::optional<int32_t> key_argument(const std::string &text) {
@@ -84,7 +92,7 @@ bool open_edition(qzcat::OpenEdition &edition, const std::string &locale) {
 }
 
 int print_one(const std::string &locale, const std::string &key_text) {
-    if (!known_locale(locale)) return 2;
+    if (const int status = check_locale(locale)) return status;
     const auto key = key_argument(key_text);
     if (!key) return 2;
     qzcat::OpenEdition edition;
@@ -101,7 +109,7 @@ int print_one(const std::string &locale, const std::string &key_text) {
 }
 
 int dump(const std::string &locale) {
-    if (!known_locale(locale)) return 2;
+    if (const int status = check_locale(locale)) return status;
     qzcat::OpenEdition edition;
     if (!open_edition(edition, locale)) return 1;
     for (int32_t key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key)
@@ -112,9 +120,11 @@ int dump(const std::string &locale) {
 int show(const std::string &key_text) {
     const auto key = key_argument(key_text);
     if (!key) return 2;
+    const auto profiles = editions();
+    if (!profiles) return 1;
     int status = 0;
     std::vector<std::string> missing;
-    for (const auto &p : editions()) {
+    for (const auto &p : *profiles) {
         qzcat::OpenEdition edition;
         if (!open_edition(edition, p.locale)) {
             status = 1;
@@ -141,8 +151,10 @@ int stats() {
     }
     std::printf("%-7s %-20s %-12s %10s %15s %17s\n", "Locale", "Language", "Module", "Translated",
                 "Numbered forms", "English unchanged");
+    const auto profiles = editions();
+    if (!profiles) return 1;
     int status = 0;
-    for (const auto &p : editions()) {
+    for (const auto &p : *profiles) {
         qzcat::OpenEdition edition;
         if (!open_edition(edition, p.locale)) {
             status = 1;
@@ -206,7 +218,7 @@ bool names_a_file(const std::string &s) {
 
 int version(const std::string &what) {
     if (names_a_file(what)) return qzcat::show_version(what);
-    if (!known_locale(what)) return 2;
+    if (const int status = check_locale(what)) return status;
     return qzcat::show_version(hostkit::module_directory() + "/" + hostkit::module_file_name(what));
 }
 
