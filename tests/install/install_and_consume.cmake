@@ -2,10 +2,11 @@
 # elsewhere, builds the consumer project against the moved tree with
 # find_package, and runs it and the installed qzcat there: nothing may
 # depend on the build tree or on where the tree was first installed.
-#   cmake -DBUILD_DIR=... -DWORK=... [-DCONSUMER=... -DGENERATOR=...]
+#   cmake -DBUILD_DIR=... -DWORK=... [-DCONSUMER=... -DGENERATOR=...] [-DPATH_PREFIX=Z:]
 #         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."] -P install_and_consume.cmake
 # RUNNER starts a program of the build (wine for a Windows build); without
-# CONSUMER only the installed qzcat is tried.
+# CONSUMER only the installed qzcat is tried. PATH_PREFIX turns a path of
+# this machine into one the program sees (wine's drive Z:).
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/first-prefix")
 set(moved "${WORK}/moved elsewhere")
@@ -67,7 +68,7 @@ execute_process(COMMAND ${plain_env} ${RUNNER} "${WORK}/lonely/bin/qzcat${EXE_SU
 if(NOT status EQUAL 1 OR NOT err MATCHES "no usable edition table in [^\n]*lonely")
   message(FATAL_ERROR "a lone qzcat ended with ${status}:\n${out}${err}")
 endif()
-execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=QZLEX_MODULE_DIR "QZLEX_CATALOG_DIR=${moved}/share/qzlex731"
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=QZLEX_MODULE_DIR "QZLEX_CATALOG_DIR=${PATH_PREFIX}${moved}/share/qzlex731"
                         ${RUNNER} "${WORK}/lonely/bin/qzcat${EXE_SUFFIX}" en 4
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 1 OR NOT err MATCHES "no module file [^\n]*lonely.lib.qzlex731.qzlex731en")
