@@ -41,8 +41,12 @@ std::string elf_machine_name(uint16_t machine) {
     return "machine " + std::to_string(machine);
 }
 
-std::optional<ElfFile> read_elf(std::span<const unsigned char> bytes, std::string &error) {
+namespace {
+
+std::optional<ElfFile> read(std::span<const unsigned char> bytes, uint64_t file_size, bool sections,
+                            std::string &error) {
     const ByteView f(bytes);
+    auto in_file = [&](uint64_t at, uint64_t length) { return at <= file_size && length <= file_size - at; };
     if (!looks_like_elf(bytes)) {
         error = "not an ELF file";
         return std::nullopt;
@@ -83,10 +87,10 @@ std::optional<ElfFile> read_elf(std::span<const unsigned char> bytes, std::strin
         for (uint64_t i = 0; i < phnum; ++i) {
             const uint64_t h = phoff + i * phentsize;
             ElfSegment s{*f.u32(h), *f.u64(h + 0x08), *f.u64(h + 0x20), *f.u64(h + 0x28)};
-            if (s.type == elf_segment_load && !f.holds(s.offset, s.file_size)) {
+            if (s.type == elf_segment_load && !in_file(s.offset, s.file_size)) {
                 const bool representable = s.offset <= UINT64_MAX - s.file_size;
                 error = cut_short("loadable segment " + std::to_string(i),
-                                  representable ? s.offset + s.file_size : UINT64_MAX, f.size());
+                                  representable ? s.offset + s.file_size : UINT64_MAX, file_size);
                 return std::nullopt;
             }
             elf.segments.push_back(s);
@@ -98,10 +102,11 @@ std::optional<ElfFile> read_elf(std::span<const unsigned char> bytes, std::strin
             return std::nullopt;
         }
         const auto end = table_end(shoff, shnum, shentsize);
-        if (!end || *end > f.size()) {
-            error = cut_short("the section header table", end.value_or(UINT64_MAX), f.size());
+        if (!end || *end > file_size) {
+            error = cut_short("the section header table", end.value_or(UINT64_MAX), file_size);
             return std::nullopt;
         }
+        if (!sections) return elf;
         if (shstrndx >= shnum) {
             error = "the section name table is section " + std::to_string(shstrndx) + " of " + std::to_string(shnum);
             return std::nullopt;
@@ -144,6 +149,17 @@ std::optional<ElfFile> read_elf(std::span<const unsigned char> bytes, std::strin
         }
     }
     return elf;
+}
+
+} // namespace
+
+std::optional<ElfFile> read_elf(std::span<const unsigned char> bytes, std::string &error) {
+    return read(bytes, bytes.size(), true, error);
+}
+
+std::optional<ElfFile> read_elf_headers(std::span<const unsigned char> first_part, uint64_t file_size,
+                                        std::string &error) {
+    return read(first_part, file_size, false, error);
 }
 
 std::span<const unsigned char> section_bytes(std::span<const unsigned char> file, const ElfSection &section) {

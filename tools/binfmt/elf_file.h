@@ -45,6 +45,13 @@ bool looks_like_elf(std::span<const unsigned char> bytes);
 // file, or when the file is not 64-bit little-endian ELF.
 std::optional<ElfFile> read_elf(std::span<const unsigned char> bytes, std::string &error);
 
+// The same checks on the first part of a file of `file_size` bytes, for a
+// loader that needs the headers only: the program headers are read, the
+// segments and the section header table are checked against `file_size`,
+// and the sections are left unread (the result has none).
+std::optional<ElfFile> read_elf_headers(std::span<const unsigned char> first_part, uint64_t file_size,
+                                        std::string &error);
+
 // The bytes of a section that read_elf returned, which lie in the file.
 std::span<const unsigned char> section_bytes(std::span<const unsigned char> file, const ElfSection &section);
 

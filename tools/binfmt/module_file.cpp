@@ -14,6 +14,7 @@ namespace {
 constexpr uint32_t version_resource_id = 1;
 constexpr uint32_t version_resource_language = 0x0409;
 constexpr const char *version_section = ".qzversion";
+constexpr std::size_t first_part_size = 4096; // holds the headers of any module we build
 
 #if defined(__aarch64__)
 constexpr uint16_t this_elf_machine = elf_machine_aarch64;
@@ -42,9 +43,9 @@ Refusal damaged(std::string reason) { return {false, std::move(reason)}; }
 
 // A module of another platform is refused only after it has been read
 // whole: a damaged one is reported as damaged, whatever it was built for.
-std::optional<Refusal> elf_unloadable(std::span<const unsigned char> bytes, bool here) {
+std::optional<Refusal> elf_unloadable(std::span<const unsigned char> bytes, uint64_t file_size, bool here) {
     std::string error;
-    const auto elf = read_elf(bytes, error);
+    const auto elf = read_elf_headers(bytes, file_size, error);
     if (!elf) return damaged(error);
     if (elf->type != elf_type_shared) return damaged("an ELF file of type " + std::to_string(elf->type) + ", not a shared library");
     bool loadable = false;
@@ -57,9 +58,9 @@ std::optional<Refusal> elf_unloadable(std::span<const unsigned char> bytes, bool
     return std::nullopt;
 }
 
-std::optional<Refusal> pe_unloadable(std::span<const unsigned char> bytes, bool here) {
+std::optional<Refusal> pe_unloadable(std::span<const unsigned char> bytes, uint64_t file_size, bool here) {
     std::string error;
-    const auto pe = read_pe(bytes, error);
+    const auto pe = read_pe_headers(bytes, file_size, error);
     if (!pe) return damaged(error);
     if ((pe->characteristics & pe_characteristic_dll) == 0) return damaged("a PE image that is not a DLL");
     if (!here) return Refusal{true, "a Windows DLL, not an ELF shared library"};
@@ -99,15 +100,47 @@ std::optional<std::vector<unsigned char>> read_module_file(const std::string &pa
     return bytes;
 }
 
-std::optional<Refusal> check_loadable(std::span<const unsigned char> bytes) {
+std::optional<Refusal> check_first_part(std::span<const unsigned char> bytes, uint64_t file_size) {
 #if defined(_WIN32)
     constexpr bool pe_here = true;
 #else
     constexpr bool pe_here = false;
 #endif
-    if (looks_like_elf(bytes)) return elf_unloadable(bytes, !pe_here);
-    if (looks_like_pe(bytes)) return pe_unloadable(bytes, pe_here);
+    if (looks_like_elf(bytes)) return elf_unloadable(bytes, file_size, !pe_here);
+    if (looks_like_pe(bytes)) return pe_unloadable(bytes, file_size, pe_here);
     return damaged(not_a_module(bytes));
+}
+
+std::optional<Refusal> check_loadable(std::span<const unsigned char> bytes) {
+    return check_first_part(bytes, bytes.size());
+}
+
+std::optional<Refusal> check_module_file(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return damaged("cannot open " + path + ": " + std::strerror(errno));
+    // The headers of a module lie at its start; only a file whose headers
+    // do not is read whole, to say exactly what is wrong with it.
+    std::vector<unsigned char> first(first_part_size);
+    errno = 0;
+    first.resize(std::fread(first.data(), 1, first.size(), f));
+    const int read_errno = errno;
+    const bool failed = std::ferror(f) != 0;
+    const bool whole = std::feof(f) != 0;
+    long end = -1;
+    if (!failed && !whole && std::fseek(f, 0, SEEK_END) == 0) end = std::ftell(f);
+    std::fclose(f);
+    if (failed) return damaged("cannot read " + path + ": " + std::strerror(read_errno));
+    std::optional<Refusal> refusal;
+    if (whole) refusal = check_first_part(first, first.size());
+    else if (end >= 0) refusal = check_first_part(first, static_cast<uint64_t>(end));
+    if ((whole || end >= 0) && !refusal) return std::nullopt;
+    if (whole && refusal) return Refusal{refusal->foreign, path + ": " + refusal->reason};
+    std::string error;
+    const auto bytes = read_module_file(path, error);
+    if (!bytes) return damaged(error);
+    refusal = check_loadable(*bytes);
+    if (refusal) refusal->reason = path + ": " + refusal->reason;
+    return refusal;
 }
 
 std::optional<std::span<const unsigned char>> version_resource(std::span<const unsigned char> bytes,

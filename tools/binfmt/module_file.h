@@ -32,6 +32,11 @@ struct Refusal {
 // format and machine (ELF ET_DYN on Linux, a PE32+ DLL on Windows).
 std::optional<Refusal> check_loadable(std::span<const unsigned char> bytes);
 
+// check_loadable on the file at `path`, reading only its headers when they
+// are sound. The reason names the file; a file that cannot be read is
+// refused with the system's reason.
+std::optional<Refusal> check_module_file(const std::string &path);
+
 // The module's version resource: the .qzversion section of an ELF module,
 // the RT_VERSION resource of a PE one. Either format is read on any platform.
 std::optional<std::span<const unsigned char>> version_resource(std::span<const unsigned char> bytes,

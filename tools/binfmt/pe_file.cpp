@@ -66,6 +66,11 @@ std::string pe_machine_name(uint16_t machine) {
 }
 
 std::optional<PeFile> read_pe(std::span<const unsigned char> bytes, std::string &error) {
+    return read_pe_headers(bytes, bytes.size(), error);
+}
+
+std::optional<PeFile> read_pe_headers(std::span<const unsigned char> bytes, uint64_t file_size,
+                                      std::string &error) {
     const ByteView f(bytes);
     if (!looks_like_pe(bytes)) {
         error = "not a PE image";
@@ -124,8 +129,8 @@ std::optional<PeFile> read_pe(std::span<const unsigned char> bytes, std::string 
         s.virtual_address = *f.u32(h + 12);
         s.raw_size = *f.u32(h + 16);
         s.raw_offset = *f.u32(h + 20);
-        if (s.raw_size != 0 && !f.holds(s.raw_offset, s.raw_size)) {
-            error = cut_short("section " + s.name, uint64_t{s.raw_offset} + s.raw_size, f.size());
+        if (s.raw_size != 0 && (s.raw_offset > file_size || s.raw_size > file_size - s.raw_offset)) {
+            error = cut_short("section " + s.name, uint64_t{s.raw_offset} + s.raw_size, file_size);
             return std::nullopt;
         }
         pe.sections.push_back(std::move(s));

@@ -36,6 +36,12 @@ bool looks_like_pe(std::span<const unsigned char> bytes);
 // the image is not PE32+.
 std::optional<PeFile> read_pe(std::span<const unsigned char> bytes, std::string &error);
 
+// The same checks on the first part of a file of `file_size` bytes: the
+// headers are read from it, the sections' raw data checked against
+// `file_size`.
+std::optional<PeFile> read_pe_headers(std::span<const unsigned char> first_part, uint64_t file_size,
+                                      std::string &error);
+
 // The bytes of resource `type`/`id`, in language `language` when the image
 // has it there, else in its first language. Nothing, with `error`, when the
 // image has no such resource or its resource directory is damaged.

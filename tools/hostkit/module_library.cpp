@@ -72,11 +72,8 @@ bool ModuleLibrary::load(const std::string &path, const std::string &creation_ex
     unload();
     path_ = path;
     // The loader maps whatever it is given: a file cut short faults when a
-    // missing page is touched, so the file is checked whole first.
-    std::string why;
-    const auto bytes = binfmt::read_module_file(path, why);
-    if (!bytes) return fail(LoadStage::file, why);
-    if (const auto refusal = binfmt::check_loadable(*bytes)) return fail(LoadStage::file, path + ": " + refusal->reason);
+    // missing page is touched, so the file is checked against its headers first.
+    if (const auto refusal = binfmt::check_module_file(path)) return fail(LoadStage::file, refusal->reason);
 #if defined(_WIN32)
     library_ = LoadLibraryA(path.c_str());
     if (library_ == nullptr) return fail(LoadStage::loader, "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
