@@ -51,7 +51,7 @@ inline std::vector<unsigned char> pe_image(const std::vector<unsigned char> &ver
     }
     put32(raw_at + 0x48, rva + block_at);
     put32(raw_at + 0x4C, static_cast<uint32_t>(version_block.size()));
-    std::memcpy(&f[raw_at + block_at], version_block.data(), version_block.size());
+    if (!version_block.empty()) std::memcpy(&f[raw_at + block_at], version_block.data(), version_block.size());
     return f;
 }
 
