@@ -272,4 +272,30 @@ TEST_F(DamagedModule, AnAarch64ModuleShowsItsVersionResource) {
     EXPECT_NE(r.out.find("Version resource (.qzversion, "), std::string::npos) << r.out;
 }
 
+// A damaged catalog folder ends qzcat with a message and status 1, never
+// by a signal: an unreadable edition table, and one with a key too large
+// for the compiler's reader.
+TEST_F(DamagedModule, ADamagedCatalogFolderEndsWithAMessage) {
+    const std::string catalog = built_modules::catalog_dir();
+    fs::copy_file(catalog + "/messages.pot", dir / "messages.pot");
+    const std::string env = "QZLEX_CATALOG_DIR='" + dir.string() + "'";
+    CommandResult r = qzcat("en 3", env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("qzcat: no usable edition table in " + dir.string()), std::string::npos) << r.err;
+
+    std::ifstream in(catalog + "/editions.txt");
+    std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t ja = table.find("\nja ");
+    ASSERT_NE(ja, std::string::npos);
+    const std::size_t keys = table.find("| 79 ", ja);
+    ASSERT_NE(keys, std::string::npos);
+    table.insert(keys + 2, "99999999999 ");
+    std::ofstream(dir / "editions.txt") << table;
+    r = qzcat("en 3", env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    // The compiler's reader may name the line, or qzcat says it cannot go on.
+    EXPECT_TRUE(r.err.find("editions.txt:") != std::string::npos ||
+                r.err.find("qzcat: cannot go on: ") != std::string::npos) << r.err;
+}
+
 } // namespace

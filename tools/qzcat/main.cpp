@@ -3,6 +3,7 @@
 // Texts are written raw, never used as a format: they are the host's
 // formats, and their directives mean nothing to printf.
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -254,5 +255,14 @@ int main(int argc, char **argv) {
         std::printf("qzcat (qzlex731) %s\n", QZLEX_VERSION);
         return qzcat::finish(0);
     }
-    return qzcat::finish(run(line.operands));
+    // The catalog sources are read by the compiler's own code; whatever it
+    // throws on a file it cannot take ends this run with a message, not
+    // with an abort.
+    try {
+        return qzcat::finish(run(line.operands));
+    } catch (const std::exception &e) {
+        std::fflush(stdout);
+        std::cerr << "qzcat: cannot go on: " << e.what() << " (catalog sources: " << hostkit::catalog_directory() << ")\n";
+        return 1;
+    }
 }
