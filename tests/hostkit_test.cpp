@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "built_modules.h"
 #include "fake_host.h"
@@ -21,15 +22,29 @@ std::string fixture_library(const std::string &name) {
 
 std::string english_module() { return built_modules::path_of("qzlex731en.so"); }
 
-// A copy of the English module cut to its first `size` bytes.
-std::string cut_module(std::size_t size) {
+// The test's own folder for the files it makes.
+fs::path scratch() {
     const fs::path dir = fs::temp_directory_path() / ("qzlex-hostkit-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    return dir;
+}
+
+// A copy of the English module cut to its first `size` bytes.
+std::string cut_module(std::size_t size) {
+    const fs::path dir = scratch();
     const fs::path path = dir / ("cut" + std::to_string(size) + ".so");
     std::ifstream in(english_module(), std::ios::binary);
     std::string bytes(size, '\0');
     in.read(bytes.data(), static_cast<std::streamsize>(size));
     std::ofstream(path, std::ios::binary).write(bytes.data(), in.gcount());
+    return path.string();
+}
+
+// A named pipe where a module belongs: opening it to read would block.
+std::string pipe_file() {
+    const fs::path path = scratch() / "pipe.so";
+    fs::remove(path);
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
     return path.string();
 }
 
@@ -47,6 +62,7 @@ TEST(HostkitLoader, NamesTheStageThatFailed) {
          LoadStage::file, "not a module: neither an ELF shared library nor a Windows DLL"},
         {"folder", built_modules::directory(), "qzlex731en", LoadStage::file, "Is a directory"},
         {"module cut short", cut_module(20480), "qzlex731en", LoadStage::file, "cut short: loadable segment"},
+        {"named pipe", pipe_file(), "qzlex731en", LoadStage::file, "pipe.so: not a regular file"},
         {"loader refuses", fixture_library("needs_missing_library"), "qzlex731en", LoadStage::loader,
          "libfixture_missing_library.so"},
         {"no bind export", fixture_library("creation_export_only"), "qzlex731en", LoadStage::bind_export,
@@ -64,6 +80,7 @@ TEST(HostkitLoader, NamesTheStageThatFailed) {
         EXPECT_FALSE(library.loaded()) << c.what;
         EXPECT_EQ(library.create, nullptr) << c.what;
     }
+    fs::remove_all(scratch());
 }
 
 TEST(HostkitLoader, CreationWithoutAPoolFailsAtTheCreationStage) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "elf_file.h"
@@ -70,9 +71,22 @@ std::optional<Refusal> pe_unloadable(std::span<const unsigned char> bytes, uint6
     return std::nullopt;
 }
 
+// A pipe or a device would block the read or never end; a module is a
+// regular file (a folder is left to the read, which names it).
+std::optional<std::string> special_file(const std::string &path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)) return std::nullopt;
+    return "cannot read " + path + ": not a regular file";
+}
+
 } // namespace
 
 std::optional<std::vector<unsigned char>> read_module_file(const std::string &path, std::string &error) {
+    if (auto special = special_file(path)) {
+        error = *special;
+        return std::nullopt;
+    }
     FILE *f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) {
         error = "cannot open " + path + ": " + std::strerror(errno);
@@ -116,6 +130,7 @@ std::optional<Refusal> check_loadable(std::span<const unsigned char> bytes) {
 }
 
 std::optional<Refusal> check_module_file(const std::string &path) {
+    if (auto special = special_file(path)) return damaged(*special);
     FILE *f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return damaged("cannot open " + path + ": " + std::strerror(errno));
     // The headers of a module lie at its start; only a file whose headers
