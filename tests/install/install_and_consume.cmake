@@ -9,7 +9,16 @@
 # this machine into one the program sees (wine's drive Z:).
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/first-prefix")
-set(moved "${WORK}/moved elsewhere")
+# Moved out of the build tree, so that the build tree can be hidden from it.
+string(MD5 build_hash "${BUILD_DIR}")
+string(SUBSTRING "${build_hash}" 0 12 build_hash)
+if(DEFINED ENV{TMPDIR})
+  set(temp "$ENV{TMPDIR}")
+else()
+  set(temp "/tmp")
+endif()
+set(moved "${temp}/qzlex731 moved ${build_hash}")
+file(REMOVE_RECURSE "${moved}")
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(REPLACE "\r\n" "\n" out "${out}")
@@ -59,6 +68,23 @@ if(NOT out MATCHES "InternalName +\"qzlex731de\"")
   message(FATAL_ERROR "the installed qzcat version printed:\n${out}")
 endif()
 
+# With the build and source trees hidden (a mount namespace, where the
+# system allows one), it works all the same. (No ';' in the script: CMake
+# would split the argument there.)
+get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+find_program(UNSHARE unshare)
+if(UNSHARE AND NOT RUNNER)
+  execute_process(COMMAND "${UNSHARE}" -rm true RESULT_VARIABLE no_namespace OUTPUT_QUIET ERROR_QUIET)
+  if(NOT no_namespace)
+    run(${plain_env} "${UNSHARE}" -rm sh -c
+        "q=$1\nshift\nfor d do mount -t tmpfs none \"$d\" || exit 99\ndone\nexec \"$q\" version de"
+        sh "${moved}/bin/qzcat" "${BUILD_DIR}" "${source_dir}")
+    if(NOT out MATCHES "InternalName +\"qzlex731de\"")
+      message(FATAL_ERROR "the installed qzcat, the build tree hidden, printed:\n${out}")
+    endif()
+  endif()
+endif()
+
 # A copy of qzcat outside any installed tree says where it looked; it never
 # falls back on the build's modules.
 file(MAKE_DIRECTORY "${WORK}/lonely/bin")
@@ -88,3 +114,4 @@ if(CONSUMER)
   endif()
 endif()
 file(REMOVE_RECURSE "${WORK}")
+file(REMOVE_RECURSE "${moved}")
