@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     binfmt::VersionBlockReader reader(input);
     const binfmt::VersionNode root = reader.read();
     if (reader.problems().size() > 51) fuzz::fail("more diagnostics than the bound");
-    check_node(root, size, reader.problems().empty());
+    check_node(root, size, reader.sound());
     std::string error;
     const auto info = binfmt::read_version_info(input, error);
-    if (info && !reader.problems().empty()) fuzz::fail("a damaged block was accepted");
+    if (info && !reader.sound()) fuzz::fail("a block that is not sound was accepted");
     if (!info) fuzz::require_reason(error, "read_version_info refused without a reason");
     else if (info->size != size) fuzz::fail("the block's size is not the input's");
     return 0;

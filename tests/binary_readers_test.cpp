@@ -81,6 +81,22 @@ TEST(VersionBlockReader, NamesEachDamage) {
     }
 }
 
+// Resource compilers often count a last child's padding in its wLength: the
+// block is still read, with the rule it breaks named.
+TEST(VersionBlockReader, ShowsASoundBlockThatBreaksALayoutRule) {
+    Bytes fixed(52, 0);
+    fixed[0] = 0xBD, fixed[1] = 0x04, fixed[2] = 0xEF, fixed[3] = 0xFE;
+    Bytes padded = node("Pad", 0, 1, {1}, {}, 3);
+    padded.resize(padded.size() + 3);
+    const Bytes block = node("VS_VERSION_INFO", 0, 52, fixed, {padded});
+    std::string error;
+    const auto info = binfmt::read_version_info(block, error);
+    ASSERT_TRUE(info) << error;
+    EXPECT_EQ(info->fixed[0], 0xFEEF04BDu);
+    ASSERT_EQ(info->remarks.size(), 1u);
+    EXPECT_NE(info->remarks[0].find("Pad: wLength counts trailing padding"), std::string::npos) << info->remarks[0];
+}
+
 TEST(VersionBlockReader, RefusesNestingWithoutEnd) {
     Bytes block = node("Leaf", 1, 0, {});
     for (int i = 0; i < 20; ++i) block = node("N", 1, 0, {}, {block});

@@ -45,9 +45,14 @@ bool VersionNode::zero_after_text() const {
     return true;
 }
 
-void VersionBlockReader::problem(const std::string &s) {
+void VersionBlockReader::remark(const std::string &s) {
     if (problems_.size() < max_problems) problems_.push_back(s);
     else ++dropped_;
+}
+
+void VersionBlockReader::problem(const std::string &s) {
+    if (structural_++ == 0) first_problem_ = s;
+    remark(s);
 }
 
 uint16_t VersionBlockReader::u16(std::size_t at) const {
@@ -56,14 +61,14 @@ uint16_t VersionBlockReader::u16(std::size_t at) const {
 
 void VersionBlockReader::zeros(std::size_t from, std::size_t to, const std::string &where) {
     for (std::size_t i = from; i < to && i < b_.size(); ++i)
-        if (b_[i] != 0) return problem(where + ": padding byte at " + std::to_string(i) + " is not zero");
+        if (b_[i] != 0) return remark(where + ": padding byte at " + std::to_string(i) + " is not zero");
 }
 
 VersionNode VersionBlockReader::read() {
     VersionNode root;
     if (b_.size() > UINT16_MAX) problem("block: " + std::to_string(b_.size()) + " bytes, more than a wLength can say");
     else if (node(0, b_.size(), "block", 0, root) && root.length != b_.size())
-        problem("block: " + std::to_string(b_.size()) + " bytes, root wLength " + std::to_string(root.length));
+        remark("block: " + std::to_string(b_.size()) + " bytes, root wLength " + std::to_string(root.length));
     if (dropped_ != 0) problems_.push_back("and " + std::to_string(dropped_) + " more problems");
     return root;
 }
@@ -75,7 +80,7 @@ bool VersionBlockReader::node(std::size_t at, std::size_t limit, const std::stri
     n.offset = at;
     const std::string where = parent + " > node at " + std::to_string(at);
     if (depth > max_depth) return problem(where + ": nested deeper than " + std::to_string(max_depth)), false;
-    if (at % 4 != 0) problem(where + ": not on a 32-bit boundary");
+    if (at % 4 != 0) remark(where + ": not on a 32-bit boundary");
     if (at > limit || limit - at < 6) return problem(where + ": no room for a node header"), false;
     n.length = u16(at);
     n.value_length = u16(at + 2);
@@ -88,7 +93,7 @@ bool VersionBlockReader::node(std::size_t at, std::size_t limit, const std::stri
     if (p + 1 >= end) return problem(where + ": key without NUL"), false;
     p += 2;
     const std::string here = parent + " > " + n.key;
-    if (n.type > 1) problem(here + ": wType " + std::to_string(n.type));
+    if (n.type > 1) remark(here + ": wType " + std::to_string(n.type));
     zeros(p, aligned(p), here);
     p = aligned(p);
     // A text value counts UTF-16 units, a binary one bytes.
@@ -99,22 +104,22 @@ bool VersionBlockReader::node(std::size_t at, std::size_t limit, const std::stri
     while (p < end) {
         zeros(p, aligned(p), here);
         p = aligned(p);
-        if (p >= end) return problem(here + ": wLength counts trailing padding"), true;
+        if (p >= end) return remark(here + ": wLength counts trailing padding"), true;
         VersionNode c;
         const bool whole = node(p, end, here, depth + 1, c);
         n.children.push_back(std::move(c));
         if (!whole) return false;
         p += n.children.back().length;
     }
-    if (p != end) problem(here + ": children end at " + std::to_string(p) + ", wLength says " + std::to_string(end));
+    if (p != end) remark(here + ": children end at " + std::to_string(p) + ", wLength says " + std::to_string(end));
     return true;
 }
 
 std::optional<VersionInfo> read_version_info(std::span<const unsigned char> block, std::string &error) {
     VersionBlockReader reader(block);
     const VersionNode root = reader.read();
-    if (!reader.problems().empty()) {
-        error = "damaged version block: " + reader.problems().front();
+    if (!reader.sound()) {
+        error = "damaged version block: " + reader.first_problem();
         return std::nullopt;
     }
     if (root.key != "VS_VERSION_INFO" || root.value.size() != fixed_info_size || root.dword(0) != fixed_info_signature) {
@@ -123,6 +128,7 @@ std::optional<VersionInfo> read_version_info(std::span<const unsigned char> bloc
     }
     VersionInfo info;
     info.size = block.size();
+    info.remarks = reader.problems();
     for (std::size_t i = 0; i < 13; ++i) info.fixed[i] = root.dword(i);
     for (const VersionNode &section : root.children) {
         if (section.key == "StringFileInfo") {

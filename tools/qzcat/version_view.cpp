@@ -146,6 +146,9 @@ int show_version(const std::string &path) {
         return 1;
     }
     print_resource(*info, binfmt::looks_like_pe(*bytes) ? "RT_VERSION" : ".qzversion");
+    std::fflush(stdout);
+    for (const std::string &r : info->remarks)
+        std::fprintf(stderr, "qzcat: note: %s: the version block breaks a layout rule: %s\n", path.c_str(), r.c_str());
     return 0;
 }
 
