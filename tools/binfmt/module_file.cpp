@@ -94,7 +94,7 @@ std::optional<std::vector<unsigned char>> read_module_file(const std::string &pa
     }
     std::vector<unsigned char> bytes;
     unsigned char chunk[65536];
-    bool failed = false;
+    errno = 0;
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
         if (bytes.size() + n > max_module_file_size) {
             std::fclose(f);
@@ -104,7 +104,7 @@ std::optional<std::vector<unsigned char>> read_module_file(const std::string &pa
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
     const int read_errno = errno;
-    failed = std::ferror(f) != 0;
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
         // A directory opens but cannot be read.

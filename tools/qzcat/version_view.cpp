@@ -123,22 +123,26 @@ int show_version(const std::string &path) {
         // needs the module loaded, which only its own platform can do.
         std::printf("Build record: not read: the file is %s, which this system cannot load (%s)\n",
                     binfmt::describe_module(*bytes).c_str(), refusal->reason.c_str());
-    } else {
+    }
+    // A record that cannot be read still leaves the resource to show.
+    int status = 0;
+    if (!refusal) {
         hostkit::ModuleLibrary library;
-        if (!library.load(path, "")) {
+        auto copy = library.load(path, "")
+                        ? reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD))
+                        : nullptr;
+        if (copy != nullptr) {
+            VersionRecord record;
+            copy(&record);
+            print_record(record);
+        } else {
+            const std::string why = library.loaded() ? "no entry point " QZ_EXPORT_VERSION_RECORD " in " + path
+                                                     : library.error();
+            std::printf("Build record: not read\n");
             std::fflush(stdout);
-            std::fprintf(stderr, "qzcat: %s\n", library.error().c_str());
-            return 1;
+            std::fprintf(stderr, "qzcat: %s\n", why.c_str());
+            status = 1;
         }
-        auto copy = reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD));
-        if (copy == nullptr) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "qzcat: no entry point " QZ_EXPORT_VERSION_RECORD " in %s\n", path.c_str());
-            return 1;
-        }
-        VersionRecord record;
-        copy(&record);
-        print_record(record);
     }
     if (!info) {
         std::fflush(stdout);
@@ -149,7 +153,7 @@ int show_version(const std::string &path) {
     std::fflush(stdout);
     for (const std::string &r : info->remarks)
         std::fprintf(stderr, "qzcat: note: %s: the version block breaks a layout rule: %s\n", path.c_str(), r.c_str());
-    return 0;
+    return status;
 }
 
 } // namespace qzcat
