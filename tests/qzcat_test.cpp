@@ -246,6 +246,14 @@ TEST_F(DamagedModule, AnotherLibraryIsNotTakenForAnEdition) {
     r = qzcat("en 3", "QZLEX_MODULE_DIR='" + dir.string() + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no entry point qzlex731en in"), std::string::npos) << r.err;
+    // A library with the bind exports but no record: the record is not
+    // read, and qzcat says why and fails.
+    const std::string other = std::string(QZLEX_TEST_FIXTURE_LIBRARIES) + "/libfixture_bind_exports_only.so";
+    r = qzcat("version " + other);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Build record: not read\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("no entry point qzvercn1 in " + other), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no version resource: no .qzversion section"), std::string::npos) << r.err;
 }
 
 // A Windows DLL's version resource is read from the file itself: its
