@@ -57,3 +57,12 @@ _qzlex_pc_path(QZLEX_PC_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/qzlex731")
 string(JOIN " " QZLEX_PC_EDITIONS ${QZLEX_INSTALLED_EDITIONS})
 configure_file(cmake/qzlex731.pc.in "${PROJECT_BINARY_DIR}/qzlex731.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/qzlex731.pc" DESTINATION "${pc_dir}" COMPONENT development)
+
+
+# The host kit for C++ hosts: qzlex731::hostkit, the loader that checks a
+# module file and names the stage that failed, and a HostServices over
+# malloc. Its headers go to include/qzlex731/hostkit, on its include path.
+install(TARGETS hostkit EXPORT qzlex731Targets
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
+install(FILES tools/hostkit/module_library.h tools/hostkit/malloc_host.h
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/qzlex731/hostkit" COMPONENT development)

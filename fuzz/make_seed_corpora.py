@@ -8,6 +8,9 @@ fixtures. Run it again when they change; the fuzzers only read the result.
   fuzz_numbered_forms  every English text that holds a directive
   fuzz_lookup          call sequences (layout in fuzz_lookup.cpp) on the
                        edge cases of every module
+  fuzz_version_block   a version block laid out as a module's, and a bare one
+  fuzz_elf_file        the smallest ELF shared library that carries one
+  fuzz_pe_file         the smallest PE DLL that carries one as RT_VERSION
 """
 import re
 import shutil
@@ -115,6 +118,79 @@ def lookup():
         (d / f"edges_{name}").write_bytes(b"".join(calls))
 
 
+def version_node(key, value=b"", text=False, children=()):
+    """One VS_VERSION_INFO node: wLength, wValueLength, wType, key, value, children."""
+    body = key.encode("utf-16-le") + b"\0\0"
+    body += b"\0" * (-(6 + len(body)) % 4) + value
+    for child in children:
+        body += b"\0" * (-(6 + len(body)) % 4) + child
+    value_length = len(value) // 2 if text else len(value)
+    return struct.pack("<HHH", 6 + len(body), value_length, 1 if text else 0) + body
+
+
+def version_string(key, value, slot):
+    return version_node(key, value.encode("utf-16-le").ljust(2 * slot, b"\0"), text=True)
+
+
+def version_block():
+    fixed = struct.pack("<13I", 0xFEEF04BD, 0x10000, 1000 << 16 | 1, 0x6B257FE7, 1000 << 16 | 1,
+                        0, 0, 0, 4, 1, 0, 0, 0)
+    strings = [version_string("CompanyName", "Maker", 6), version_string("FileVersion", "1000.01.27429.32743", 25),
+               version_string("InternalName", "qzlex731en", 25)]
+    table = version_node("040904e4", text=True, children=strings)
+    var = version_node("VarFileInfo", text=True, children=[version_node("Translation", b"\0\0\0\0")])
+    return version_node("VS_VERSION_INFO", fixed, children=[version_node("StringFileInfo", text=True, children=[table]), var])
+
+
+def elf_module(block):
+    """ELF header, one PT_LOAD over the headers, sections: null, .qzversion, .shstrtab."""
+    names = b"\0.qzversion\0.shstrtab\0"
+    block_at = 64 + 56
+    names_at = block_at + len(block)
+    shoff = (names_at + len(names) + 7) & ~7
+    header = b"\x7fELF" + bytes([2, 1, 1, 0]) + b"\0" * 8
+    header += struct.pack("<HHIQQQIHHHHHH", 3, 62, 1, 0, 64, shoff, 0, 64, 56, 1, 64, 3, 2)
+    load = struct.pack("<IIQQQQQQ", 1, 4, 0, 0, 0, block_at, block_at, 0x1000)
+    sections = b"\0" * 64
+    sections += struct.pack("<IIQQQQIIQQ", 1, 1, 0, 0, block_at, len(block), 0, 0, 1, 0)
+    sections += struct.pack("<IIQQQQIIQQ", 12, 3, 0, 0, names_at, len(names), 0, 0, 1, 0)
+    body = header + load + block + names
+    return body + b"\0" * (shoff - len(body)) + sections
+
+
+def pe_dll(block):
+    """The layout of tests/support/pe_image.h: headers, .rsrc at 0x200, RT_VERSION 1 in 1033."""
+    rva, raw_at, block_at = 0x1000, 0x200, 0x58
+    size = block_at + len(block)
+    raw_size = (size + 0x1FF) & ~0x1FF
+    f = bytearray(raw_at + raw_size)
+    f[0:2] = b"MZ"
+    struct.pack_into("<I", f, 0x3C, 0x40)
+    f[0x40:0x44] = b"PE\0\0"
+    struct.pack_into("<HH12xHH", f, 0x44, 0x8664, 1, 0xF0, 0x2022)
+    struct.pack_into("<H", f, 0x58, 0x20B)
+    struct.pack_into("<I", f, 0x58 + 108, 16)
+    struct.pack_into("<II", f, 0x58 + 112 + 16, rva, size)
+    struct.pack_into("<8sIIII", f, 0x148, b".rsrc", size, rva, raw_size, raw_at)
+    for level, (ident, target) in enumerate([(16, 0x80000018), (1, 0x80000030), (0x409, 0x48)]):
+        struct.pack_into("<HII", f, raw_at + level * 0x18 + 14, 1, ident, target)
+    struct.pack_into("<II", f, raw_at + 0x48, rva + block_at, len(block))
+    f[raw_at + block_at:raw_at + size] = block
+    return bytes(f)
+
+
+def binaries():
+    block = version_block()
+    fresh("fuzz_version_block")
+    (corpus / "fuzz_version_block" / "module_block").write_bytes(block)
+    (corpus / "fuzz_version_block" / "bare_root").write_bytes(version_node("VS_VERSION_INFO", block[40:92]))
+    fresh("fuzz_elf_file")
+    (corpus / "fuzz_elf_file" / "module").write_bytes(elf_module(block))
+    fresh("fuzz_pe_file")
+    (corpus / "fuzz_pe_file" / "dll").write_bytes(pe_dll(block))
+
+
 po_rules()
 numbered_forms()
 lookup()
+binaries()

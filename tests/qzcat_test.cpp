@@ -2,7 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 
+#include "built_modules.h"
+#include "elf_file.h"
+#include "module_file.h"
+#include "pe_image.h"
 #include "run_command.h"
 
 namespace {
@@ -28,26 +37,85 @@ TEST(Qzcat, DumpsAWholeEdition) {
     EXPECT_EQ(r.out.rfind("1\t%s table does not exist: %31b.%.31s\n", 0), 0u);
 }
 
-TEST(Qzcat, ErrorsAreClearAndFail) {
-    struct Case {
-        std::string args, env, message;
+// Which stream a case's message goes to; the other one stays empty.
+enum class Stream { out, err };
+
+struct Invocation {
+    std::string args, env;
+    int status;
+    Stream stream;
+    std::string message;
+};
+
+void expect_invocation(const Invocation &c) {
+    const CommandResult r = qzcat(c.args, c.env);
+    const std::string &where = c.stream == Stream::out ? r.out : r.err;
+    const std::string &other = c.stream == Stream::out ? r.err : r.out;
+    EXPECT_EQ(r.status, c.status) << "qzcat " << c.args << "\n" << r.err;
+    EXPECT_NE(where.find(c.message), std::string::npos) << "qzcat " << c.args << ": " << where;
+    EXPECT_TRUE(other.empty()) << "qzcat " << c.args << ": " << other;
+}
+
+TEST(Qzcat, InvocationsAnswerWithTheRightStatusStreamAndMessage) {
+    const std::string usage = "usage: qzcat LOCALE KEY";
+    const std::string not_a_key = "is not a key number (a decimal 32-bit integer)";
+    const Invocation cases[] = {
+        {"--help", "", 0, Stream::out, usage},
+        {"-h", "", 0, Stream::out, usage},
+        {"dump --help", "", 0, Stream::out, usage},
+        {"en 3 --help", "", 0, Stream::out, usage},
+        {"--version", "", 0, Stream::out, "qzcat (qzlex731) "},
+        {"", "", 2, Stream::err, "qzcat: no command\n" + usage},
+        {"--bogus", "", 2, Stream::err, "qzcat: unknown option '--bogus'"},
+        {"en -x", "", 2, Stream::err, "qzcat: unknown option '-x'"},
+        {"en -", "", 2, Stream::err, "qzcat: '-' " + not_a_key},
+        {"en --", "", 2, Stream::err, "qzcat: 'en' is not a command"},
+        {"show -", "", 2, Stream::err, "qzcat: '-' " + not_a_key},
+        {"en 4294967297", "", 2, Stream::err, "'4294967297' " + not_a_key},
+        {"en 4294967299", "", 2, Stream::err, "'4294967299' " + not_a_key},
+        {"en 2147483648", "", 2, Stream::err, "'2147483648' " + not_a_key},
+        {"en 99999999999999999999999", "", 2, Stream::err, not_a_key},
+        {"en 1-2", "", 2, Stream::err, "'1-2' " + not_a_key},
+        {"en 3--", "", 2, Stream::err, "'3--' " + not_a_key},
+        {"en +3", "", 2, Stream::err, "'+3' " + not_a_key},
+        {"en 0x3", "", 2, Stream::err, "'0x3' " + not_a_key},
+        {"en \" 3\"", "", 2, Stream::err, "' 3' " + not_a_key},
+        {"en ''", "", 2, Stream::err, "'' " + not_a_key},
+        {"en abc", "", 2, Stream::err, "'abc' " + not_a_key},
+        {"xx 1", "", 2, Stream::err, "unknown locale 'xx'"},
+        {"dump", "", 2, Stream::err, "dump needs a LOCALE"},
+        {"dump en fr", "", 2, Stream::err, "too many arguments for dump"},
+        {"stats en", "", 2, Stream::err, "too many arguments for stats"},
+        {"version", "", 2, Stream::err, "version needs a LOCALE or a module FILE"},
+        {"number", "", 2, Stream::err, "number needs a KEY"},
+        {"number x", "", 2, Stream::err, "qzcat: 'x' " + not_a_key},
+        {"en 1 2", "", 2, Stream::err, "too many arguments"},
+        {"en 168", "", 1, Stream::err, "qzcat: key 168 not found in"},
+        {"en -- -1", "", 1, Stream::err, "qzcat: key -1 not found in"},
+        {"en 2147483647", "", 1, Stream::err, "qzcat: key 2147483647 not found in"},
+        {"show 168", "", 1, Stream::err, "qzcat: key 168 not found in the editions:"},
+        {"number 168", "", 1, Stream::err, "qzcat: no key 168 in"},
+        {"en 1", "QZLEX_MODULE_DIR=/nonexistent", 1, Stream::err,
+         "no module file /nonexistent/qzlex731en.so (looked in /nonexistent"},
+        {"version /nonexistent/qzlex731en.so", "", 1, Stream::err,
+         "cannot open /nonexistent/qzlex731en.so: No such file or directory"},
+        {"version /", "", 1, Stream::err, "cannot read /: Is a directory"},
+        {"version " + std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/sparse_tables.pot", "", 1, Stream::err,
+         "not a module: neither an ELF shared library nor a Windows DLL"},
+        {"dump en >/dev/full", "", 1, Stream::err, "qzcat: write error: No space left on device"},
+        {"--help >/dev/full", "", 1, Stream::err, "qzcat: write error: No space left on device"},
     };
-    const Case cases[] = {
-        {"xx 1", "", "unknown locale 'xx'"},
-        {"en 168", "", "key 168 not found in"},
-        {"en abc", "", "'abc' is not a key number"},
-        {"en 1", "QZLEX_MODULE_DIR=/nonexistent", "no module file /nonexistent/qzlex731en.so (looked in /nonexistent"},
-    };
-    for (const Case &c : cases) {
-        const CommandResult r = qzcat(c.args, c.env);
-        EXPECT_NE(r.status, 0) << c.args;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
-        EXPECT_TRUE(r.out.empty()) << c.args;
-    }
+    for (const Invocation &c : cases) expect_invocation(c);
 }
 
 TEST(Qzcat, NumberAndCheckServeTranslators) {
     EXPECT_EQ(qzcat("number 1").out, "%#1s table does not exist: %#2,31b.%#3,.31s\n");
+    // One argument: an edition keeps the plain form, and qzcat says so.
+    const CommandResult one = qzcat("number 3 1");
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, "CLI error trying to establish connection: %s\n%#1s table does not exist: %#2,31b.%#3,.31s\n");
+    EXPECT_NE(one.err.find("note: key 3 has one argument directive; an edition keeps it in the plain form"),
+              std::string::npos) << one.err;
     const CommandResult bad = qzcat(std::string("check ") + QZLEX_TEST_SOURCE_DIR + "/fixtures/edition/argument_order.po");
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.err.find("no edition \"argument_order\""), std::string::npos) << bad.err;
@@ -71,6 +139,171 @@ TEST(Qzcat, StatsAndShowCoverEveryBuiltEdition) {
     EXPECT_NE(show.out.find("en  Unable to set isolation level to %@*s.%n %s.\n"), std::string::npos);
     EXPECT_NE(show.out.find("fr  Unable to set isolation level to %@#1*#2s.%n %#3s.\n"), std::string::npos);
     EXPECT_EQ(std::count(show.out.begin(), show.out.end(), '\n'), 10);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+Bytes english_module() {
+    std::ifstream in(built_modules::path_of("qzlex731en.so"), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+Bytes english_version_block() {
+    const Bytes module = english_module();
+    std::string error;
+    const auto block = binfmt::version_resource(module, error);
+    EXPECT_TRUE(block) << error;
+    return block ? Bytes(block->begin(), block->end()) : Bytes{};
+}
+
+// A folder of the test's own, holding one file at a time.
+class DamagedModule : public ::testing::Test {
+protected:
+    fs::path dir = fs::temp_directory_path() / ("qzlex-qzcat-" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string write(const std::string &name, const Bytes &bytes) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                          static_cast<std::streamsize>(bytes.size()));
+        return (dir / name).string();
+    }
+};
+
+Bytes cut(std::size_t size) {
+    Bytes b = english_module();
+    b.resize(std::min(size, b.size()));
+    return b;
+}
+
+Bytes patched(std::size_t at, std::initializer_list<unsigned char> values) {
+    Bytes b = english_module();
+    std::copy(values.begin(), values.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+    return b;
+}
+
+// Every damaged file is refused before it is loaded, with what is wrong:
+// by qzcat LOCALE KEY and by qzcat version, never by a signal.
+TEST_F(DamagedModule, IsRefusedWithWhatIsWrong) {
+    const std::size_t size = english_module().size();
+    std::string error;
+    const auto elf = binfmt::read_elf(english_module(), error);
+    ASSERT_TRUE(elf) << error;
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        std::string message;
+        // A whole module of another platform: not loaded, yet its version
+        // resource is shown, with the reason on standard output.
+        bool foreign = false;
+    };
+    const Case cases[] = {
+        {"empty", {}, "not a module: neither an ELF shared library nor a Windows DLL (it is empty)"},
+        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a module: neither an ELF shared library nor a Windows DLL (it starts with 68 65 6C 6C)"},
+        {"cut in the ELF header", cut(40), "cut short: the ELF header ends at byte 64, the file has 40 bytes"},
+        {"cut after the ELF header", cut(64), "cut short: the program header table ends at byte"},
+        {"cut at 4 KB", cut(4096), "cut short: loadable segment"},
+        {"cut at 20 KB", cut(20480), "cut short: loadable segment"},
+        {"section headers cut", cut(size - 10), "cut short: the section header table ends at byte " + std::to_string(size)},
+        {"32-bit", patched(4, {1}), "a 32-bit ELF file, not a 64-bit one"},
+        {"big-endian", patched(5, {2}), "a big-endian ELF file, not a little-endian one"},
+        {"executable", patched(0x10, {2, 0}), "an ELF file of type 2, not a shared library"},
+        {"other machine", patched(0x12, {40, 0}), "built for machine 40, and this program runs on x86-64", true},
+        {"aarch64", patched(0x12, {183, 0}), "built for aarch64, and this program runs on x86-64", true},
+        {"Windows DLL", testing_host::pe_image(english_version_block()), "a Windows DLL, not an ELF shared library", true},
+        {"32-bit PE", testing_host::pe_image({}, {.magic = 0x10B}), "a 32-bit PE image, not a 64-bit one"},
+        {"PE cut short", [] { Bytes b = testing_host::pe_image(english_version_block()); b.resize(0x300); return b; }(),
+         "cut short: section .rsrc ends at byte"},
+    };
+    for (const Case &c : cases) {
+        const std::string path = write("qzlex731en.so", c.bytes);
+        for (const std::string &args : {std::string("en 3"), std::string("version ") + path}) {
+            const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR='" + dir.string() + "'");
+            const bool shown = c.foreign && args != "en 3";
+            const std::string &said = shown ? r.out : r.err;
+            EXPECT_EQ(r.status, shown ? 0 : 1) << c.what << ": qzcat " << args << "\n" << r.err;
+            EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": qzcat " << args << ": " << said;
+            EXPECT_NE(said.find(path), std::string::npos) << c.what << ": the file is named: " << said;
+        }
+    }
+}
+
+// A whole module of another family is refused at the stage that shows it.
+TEST_F(DamagedModule, AnotherLibraryIsNotTakenForAnEdition) {
+    const auto copy = [&](const std::string &from) {
+        std::ifstream in(from, std::ios::binary);
+        return write("qzlex731en.so", Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    };
+    copy(built_modules::path_of("qzlexfixture.so"));
+    CommandResult r = qzcat("en 3", "QZLEX_MODULE_DIR='" + dir.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no entry point qzlex731en in"), std::string::npos) << r.err;
+    copy(built_modules::path_of("qzlex731de.so"));
+    r = qzcat("en 3", "QZLEX_MODULE_DIR='" + dir.string() + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no entry point qzlex731en in"), std::string::npos) << r.err;
+    // A library with the bind exports but no record: the record is not
+    // read, and qzcat says why and fails.
+    const std::string other = std::string(QZLEX_TEST_FIXTURE_LIBRARIES) + "/libfixture_bind_exports_only.so";
+    r = qzcat("version " + other);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Build record: not read\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("no entry point qzvercn1 in " + other), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no version resource: no .qzversion section"), std::string::npos) << r.err;
+}
+
+// A Windows DLL's version resource is read from the file itself: its
+// record needs the Windows loader, and qzcat says so.
+TEST_F(DamagedModule, AWindowsDllShowsItsVersionResource) {
+    const std::string path = write("qzlex731en.dll", testing_host::pe_image(english_version_block()));
+    const CommandResult r = qzcat("version " + path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const std::string expected :
+         {"Build record: not read: the file is an x86-64 Windows DLL, which this system cannot load",
+          "Version resource (RT_VERSION, ", "InternalName           \"qzlex731en\" (slot 25)",
+          "Translation              0x0000 0x0000"})
+        EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+// A module of another machine shows its version resource all the same.
+TEST_F(DamagedModule, AnAarch64ModuleShowsItsVersionResource) {
+    const std::string path = write("qzlex731en.so", patched(0x12, {183, 0}));
+    const CommandResult r = qzcat("version " + path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Build record: not read: the file is an aarch64 ELF shared library, which this system cannot load"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Version resource (.qzversion, "), std::string::npos) << r.out;
+}
+
+// A damaged catalog folder ends qzcat with a message and status 1, never
+// by a signal: an unreadable edition table, and one with a key too large
+// for the compiler's reader.
+TEST_F(DamagedModule, ADamagedCatalogFolderEndsWithAMessage) {
+    const std::string catalog = built_modules::catalog_dir();
+    fs::copy_file(catalog + "/messages.pot", dir / "messages.pot");
+    const std::string env = "QZLEX_CATALOG_DIR='" + dir.string() + "'";
+    CommandResult r = qzcat("en 3", env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("qzcat: no usable edition table in " + dir.string()), std::string::npos) << r.err;
+
+    std::ifstream in(catalog + "/editions.txt");
+    std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t ja = table.find("\nja ");
+    ASSERT_NE(ja, std::string::npos);
+    const std::size_t keys = table.find("| 79 ", ja);
+    ASSERT_NE(keys, std::string::npos);
+    table.insert(keys + 2, "99999999999 ");
+    std::ofstream(dir / "editions.txt") << table;
+    r = qzcat("en 3", env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    // The compiler's reader may name the line, or qzcat says it cannot go on.
+    EXPECT_TRUE(r.err.find("editions.txt:") != std::string::npos ||
+                r.err.find("qzcat: cannot go on: ") != std::string::npos) << r.err;
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "run_command.h"
-#include "version_block_reader.h"
+#include "version_block.h"
 
 namespace {
 
@@ -111,8 +111,8 @@ TEST_F(Qzresgen, ResourceTimeIsNeverOlderThanTheBuildTime) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string b = read(file("block"));
     const std::vector<unsigned char> bytes(b.begin(), b.end());
-    version_block::Reader reader(bytes);
-    const version_block::Node root = reader.read();
+    binfmt::VersionBlockReader reader(bytes);
+    const binfmt::VersionNode root = reader.read();
     EXPECT_TRUE(reader.problems().empty());
     EXPECT_EQ(root.dword(3), 4000000000u);
 }
@@ -122,11 +122,11 @@ TEST_F(Qzresgen, WritesTheSubReleaseWithTwoDigits) {
     ASSERT_EQ(resource("SOURCE_DATE_EPOCH=65537", "qzlex731en").status, 0);
     const std::string b = read(file("block"));
     const std::vector<unsigned char> bytes(b.begin(), b.end());
-    version_block::Reader reader(bytes);
-    const version_block::Node root = reader.read();
+    binfmt::VersionBlockReader reader(bytes);
+    const binfmt::VersionNode root = reader.read();
     ASSERT_TRUE(reader.problems().empty());
     EXPECT_EQ(root.dword(2), 1000u << 16 | 7u);
-    const version_block::Node &table = root.children.at(0).children.at(0);
+    const binfmt::VersionNode &table = root.children.at(0).children.at(0);
     EXPECT_EQ(table.child("FileVersion")->text(), "1000.07.1.1");
     EXPECT_EQ(table.child("ProductVersion")->text(), "1000.07");
 }

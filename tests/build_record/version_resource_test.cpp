@@ -10,28 +10,31 @@
 #include <vector>
 
 #include "build_identity.h"
-#include "elf_sections.h"
+#include "elf_file.h"
 #include "loaded_module.h"
-#include "version_block_reader.h"
+#include "module_file.h"
+#include "version_block.h"
 
 namespace {
 
-constexpr uint64_t section_alloc_flag = 0x2;
-
 struct Resource {
     std::vector<unsigned char> bytes;
-    version_block::Node root;
+    binfmt::VersionNode root;
 };
 
 std::optional<Resource> resource_of(const std::string &module) {
-    const auto section = elf_sections::read(build_identity::module_file(module), ".qzversion");
-    if (!section) {
-        ADD_FAILURE() << module << ": no .qzversion section";
+    std::string error;
+    const auto file = binfmt::read_module_file(build_identity::module_file(module), error);
+    const auto elf = file ? binfmt::read_elf(*file, error) : std::nullopt;
+    const binfmt::ElfSection *section = elf ? elf->section(".qzversion") : nullptr;
+    if (section == nullptr) {
+        ADD_FAILURE() << module << ": no .qzversion section " << error;
         return std::nullopt;
     }
-    EXPECT_EQ(section->flags & section_alloc_flag, 0u) << module << ": the section is loaded";
-    Resource r{section->bytes, {}};
-    version_block::Reader reader(r.bytes);
+    EXPECT_EQ(section->flags & binfmt::elf_section_alloc, 0u) << module << ": the section is loaded";
+    const auto bytes = binfmt::section_bytes(*file, *section);
+    Resource r{{bytes.begin(), bytes.end()}, {}};
+    binfmt::VersionBlockReader reader(r.bytes);
     r.root = reader.read();
     for (const std::string &p : reader.problems()) ADD_FAILURE() << module << ": " << p;
     return r;
@@ -58,7 +61,7 @@ TEST_P(VersionResource, FixedFileInformation) {
     const std::string module = GetParam();
     const auto r = resource_of(module);
     ASSERT_TRUE(r);
-    const version_block::Node &root = r->root;
+    const binfmt::VersionNode &root = r->root;
     EXPECT_EQ(root.key, "VS_VERSION_INFO");
     EXPECT_EQ(root.type, 0);
     ASSERT_EQ(root.value.size(), 52u);
@@ -88,10 +91,10 @@ TEST_P(VersionResource, StringTableHoldsTheEightStringsInTheirSlots) {
     const std::string module = GetParam();
     const auto r = resource_of(module);
     ASSERT_TRUE(r);
-    const version_block::Node *file_info = r->root.child("StringFileInfo");
+    const binfmt::VersionNode *file_info = r->root.child("StringFileInfo");
     ASSERT_NE(file_info, nullptr);
     ASSERT_EQ(file_info->children.size(), 1u);
-    const version_block::Node &table = file_info->children[0];
+    const binfmt::VersionNode &table = file_info->children[0];
     EXPECT_EQ(table.key, "040904e4");
 
     auto s = build_identity::settings();
@@ -115,7 +118,7 @@ TEST_P(VersionResource, StringTableHoldsTheEightStringsInTheirSlots) {
     };
     ASSERT_EQ(table.children.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const version_block::Node &str = table.children[i];
+        const binfmt::VersionNode &str = table.children[i];
         EXPECT_EQ(str.key, expected[i].key) << module << " string " << i;
         EXPECT_EQ(str.type, 1) << str.key;
         EXPECT_EQ(str.value_length, expected[i].width) << module << " " << str.key;
@@ -127,10 +130,10 @@ TEST_P(VersionResource, StringTableHoldsTheEightStringsInTheirSlots) {
 TEST_P(VersionResource, TranslationIsZeroZero) {
     const auto r = resource_of(GetParam());
     ASSERT_TRUE(r);
-    const version_block::Node *var_info = r->root.child("VarFileInfo");
+    const binfmt::VersionNode *var_info = r->root.child("VarFileInfo");
     ASSERT_NE(var_info, nullptr);
     ASSERT_EQ(var_info->children.size(), 1u);
-    const version_block::Node &translation = var_info->children[0];
+    const binfmt::VersionNode &translation = var_info->children[0];
     EXPECT_EQ(translation.key, "Translation");
     EXPECT_EQ(translation.type, 0);
     EXPECT_EQ(translation.value, (std::vector<unsigned char>{0, 0, 0, 0}));

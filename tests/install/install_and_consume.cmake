@@ -1,30 +1,117 @@
-# Installs the build into a scratch prefix, builds the consumer project
-# against it with find_package, and runs it on an installed module.
-#   cmake -DBUILD_DIR=... -DCONSUMER=... -DWORK=... -DGENERATOR=... -P install_and_consume.cmake
+# Installs the build into a scratch prefix, moves the installed tree
+# elsewhere, builds the consumer project against the moved tree with
+# find_package, and runs it and the installed qzcat there: nothing may
+# depend on the build tree or on where the tree was first installed.
+#   cmake -DBUILD_DIR=... -DWORK=... [-DCONSUMER=... -DGENERATOR=...] [-DPATH_PREFIX=Z:]
+#         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."] -P install_and_consume.cmake
+# RUNNER starts a program of the build (wine for a Windows build); without
+# CONSUMER only the installed qzcat is tried. PATH_PREFIX turns a path of
+# this machine into one the program sees (wine's drive Z:).
 file(REMOVE_RECURSE "${WORK}")
-set(prefix "${WORK}/prefix")
+set(prefix "${WORK}/first-prefix")
+# Moved out of the build tree, so that the build tree can be hidden from it.
+string(MD5 build_hash "${BUILD_DIR}")
+string(SUBSTRING "${build_hash}" 0 12 build_hash)
+if(DEFINED ENV{TMPDIR})
+  set(temp "$ENV{TMPDIR}")
+else()
+  set(temp "/tmp")
+endif()
+set(moved "${temp}/qzlex731 moved ${build_hash}")
+file(REMOVE_RECURSE "${moved}")
 function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE "\r\n" "\n" out "${out}")
   if(failed)
-    message(FATAL_ERROR "failed: ${ARGN}\n${out}")
+    message(FATAL_ERROR "failed (${failed}): ${ARGN}\n${out}${err}")
   endif()
   set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
 endfunction()
+function(expect what actual expected)
+  if(NOT actual STREQUAL expected)
+    message(FATAL_ERROR "${what} printed:\n${actual}\nexpected:\n${expected}")
+  endif()
+endfunction()
+
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
-foreach(installed include/qzlex731.h bin/qzcat share/qzlex731/messages.pot)
+foreach(installed include/qzlex731.h include/qzlex731/hostkit/module_library.h bin/qzcat${EXE_SUFFIX}
+                  share/qzlex731/messages.pot)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
 endforeach()
-run("${CMAKE_COMMAND}" -S "${CONSUMER}" -B "${WORK}/consumer" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${prefix}")
-run("${CMAKE_COMMAND}" --build "${WORK}/consumer")
-run("${WORK}/consumer/print_text" de 1)
-if(NOT out STREQUAL "%#1s table does not exist: %#2,31b.%#3,.31s\n")
-  message(FATAL_ERROR "the consumer printed: ${out}")
+file(RENAME "${prefix}" "${moved}")
+
+# The installed qzcat carries no path of the build or the source tree
+# (its debug information aside, which names the sources it was built from).
+if(OBJCOPY)
+  run("${OBJCOPY}" --strip-debug "${moved}/bin/qzcat${EXE_SUFFIX}" "${WORK}/qzcat-stripped")
+  get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+  foreach(tree IN ITEMS "${BUILD_DIR}" "${source_dir}")
+    file(STRINGS "${WORK}/qzcat-stripped" found REGEX "${tree}")
+    if(found)
+      message(FATAL_ERROR "the installed qzcat names ${tree}: ${found}")
+    endif()
+  endforeach()
 endif()
-# The installed qzcat finds the installed modules and catalog by itself.
-run("${CMAKE_COMMAND}" -E env --unset=QZLEX_MODULE_DIR --unset=QZLEX_CATALOG_DIR "${prefix}/bin/qzcat" en 4)
-if(NOT out STREQUAL "CLI disconnect failed: %s\n")
-  message(FATAL_ERROR "the installed qzcat printed: ${out}")
+
+# It finds the moved tree's modules and catalog by itself.
+set(qzcat ${RUNNER} "${moved}/bin/qzcat${EXE_SUFFIX}")
+set(plain_env "${CMAKE_COMMAND}" -E env --unset=QZLEX_MODULE_DIR --unset=QZLEX_CATALOG_DIR)
+run(${plain_env} ${qzcat} en 4)
+expect("the installed qzcat" "${out}" "CLI disconnect failed: %s\n")
+run(${plain_env} ${qzcat} number 26)
+expect("the installed qzcat number" "${out}" "Unable to set isolation level to %@#1*#2s.%n %#3s.\n")
+run(${plain_env} ${qzcat} version de)
+if(NOT out MATCHES "InternalName +\"qzlex731de\"")
+  message(FATAL_ERROR "the installed qzcat version printed:\n${out}")
+endif()
+
+# With the build and source trees hidden (a mount namespace, where the
+# system allows one), it works all the same. (No ';' in the script: CMake
+# would split the argument there.)
+get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+find_program(UNSHARE unshare)
+if(UNSHARE AND NOT RUNNER)
+  execute_process(COMMAND "${UNSHARE}" -rm true RESULT_VARIABLE no_namespace OUTPUT_QUIET ERROR_QUIET)
+  if(NOT no_namespace)
+    run(${plain_env} "${UNSHARE}" -rm sh -c
+        "q=$1\nshift\nfor d do mount -t tmpfs none \"$d\" || exit 99\ndone\nexec \"$q\" version de"
+        sh "${moved}/bin/qzcat" "${BUILD_DIR}" "${source_dir}")
+    if(NOT out MATCHES "InternalName +\"qzlex731de\"")
+      message(FATAL_ERROR "the installed qzcat, the build tree hidden, printed:\n${out}")
+    endif()
+  endif()
+endif()
+
+# A copy of qzcat outside any installed tree says where it looked; it never
+# falls back on the build's modules.
+file(MAKE_DIRECTORY "${WORK}/lonely/bin")
+file(COPY "${moved}/bin/qzcat${EXE_SUFFIX}" DESTINATION "${WORK}/lonely/bin")
+execute_process(COMMAND ${plain_env} ${RUNNER} "${WORK}/lonely/bin/qzcat${EXE_SUFFIX}" en 4
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT err MATCHES "no usable edition table in [^\n]*lonely")
+  message(FATAL_ERROR "a lone qzcat ended with ${status}:\n${out}${err}")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=QZLEX_MODULE_DIR "QZLEX_CATALOG_DIR=${PATH_PREFIX}${moved}/share/qzlex731"
+                        ${RUNNER} "${WORK}/lonely/bin/qzcat${EXE_SUFFIX}" en 4
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT err MATCHES "no module file [^\n]*lonely.lib.qzlex731.qzlex731en")
+  message(FATAL_ERROR "a lone qzcat ended with ${status}:\n${out}${err}")
+endif()
+
+if(CONSUMER)
+  run("${CMAKE_COMMAND}" -S "${CONSUMER}" -B "${WORK}/consumer" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${moved}")
+  run("${CMAKE_COMMAND}" --build "${WORK}/consumer")
+  run("${WORK}/consumer/print_text" de 1)
+  expect("the consumer" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
+  run("${WORK}/consumer/print_text_hostkit" de 1)
+  expect("the hostkit consumer" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
+  execute_process(COMMAND "${WORK}/consumer/print_text_hostkit" xx 1 RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR NOT err MATCHES "file: cannot open .*/qzlex731xx.so: No such file or directory")
+    message(FATAL_ERROR "the hostkit consumer on a missing module ended with ${status}: ${err}")
+  endif()
 endif()
 file(REMOVE_RECURSE "${WORK}")
+file(REMOVE_RECURSE "${moved}")

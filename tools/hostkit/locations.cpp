@@ -2,33 +2,66 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace hostkit {
 namespace {
 
-std::filesystem::path program_directory() {
+namespace fs = std::filesystem;
+
+constexpr const char *build_paths_file = "qzlex731-build-paths.txt";
+
+fs::path program_path() {
+#if defined(_WIN32)
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return fs::path(buffer.substr(0, n));
+        if (buffer.size() >= 32768) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+#else
     std::error_code ec;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : self.parent_path();
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : self;
+#endif
 }
 
-std::string locate(const char *variable, const char *installed, const char *build_tree) {
+// The value of `key` in the build tree's paths file beside the program,
+// relative to the program's folder; empty when there is no such file.
+std::string from_build_paths(const fs::path &program_dir, const std::string &key) {
+    std::ifstream in(program_dir / build_paths_file);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
+            return (program_dir / line.substr(key.size() + 1)).lexically_normal().string();
+    }
+    return "";
+}
+
+std::string locate(const char *variable, const char *key, const char *installed_relative) {
     if (const char *value = std::getenv(variable); value != nullptr && *value != '\0') return value;
-    const std::filesystem::path beside = program_directory() / installed;
-    std::error_code ec;
-    if (!program_directory().empty() && std::filesystem::is_directory(beside, ec))
-        return beside.lexically_normal().string();
-    return build_tree;
+    const fs::path dir = program_directory();
+    if (dir.empty()) return installed_relative; // only relative to the working folder, then
+    if (std::string built = from_build_paths(dir, key); !built.empty()) return built;
+    return (dir / installed_relative).lexically_normal().string();
 }
 
 } // namespace
 
+std::string program_directory() { return program_path().parent_path().string(); }
+
 std::string module_directory() {
-    return locate("QZLEX_MODULE_DIR", "../" QZLEX_INSTALL_LIBDIR "/qzlex731", QZLEX_BUILD_MODULE_DIR);
+    return locate("QZLEX_MODULE_DIR", "modules", QZLEX_INSTALLED_MODULE_DIR);
 }
 
 std::string catalog_directory() {
-    return locate("QZLEX_CATALOG_DIR", "../" QZLEX_INSTALL_DATADIR "/qzlex731", QZLEX_SOURCE_CATALOG_DIR);
+    return locate("QZLEX_CATALOG_DIR", "catalog", QZLEX_INSTALLED_CATALOG_DIR);
 }
 
 } // namespace hostkit

@@ -1,6 +1,10 @@
-// Where the host-side programs find the built modules and the catalog
-// sources: QZLEX_MODULE_DIR / QZLEX_CATALOG_DIR when set, else beside an
-// installed program (../lib/qzlex731, ../share/qzlex731), else the build tree.
+// Where the host-side programs find the modules and the catalog sources:
+//  1. QZLEX_MODULE_DIR / QZLEX_CATALOG_DIR, when set;
+//  2. in a build tree, the folders named in qzlex731-build-paths.txt, which
+//     the build writes beside its programs and which is never installed;
+//  3. otherwise beside the program as installed: the install layout's
+//     relative path from the program's folder, fixed at configure time.
+// No program carries a build-tree path of its own.
 #pragma once
 
 #include <string>
@@ -9,5 +13,8 @@ namespace hostkit {
 
 std::string module_directory();
 std::string catalog_directory();
+
+// The folder that holds the running program, empty when it is unknown.
+std::string program_directory();
 
 } // namespace hostkit

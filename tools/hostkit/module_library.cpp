@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "module_file.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -20,12 +22,26 @@ std::string module_file_name(const std::string &locale) {
 #endif
 }
 
+const char *stage_name(LoadStage stage) {
+    switch (stage) {
+    case LoadStage::loaded: return "loaded";
+    case LoadStage::file: return "file";
+    case LoadStage::loader: return "loader";
+    case LoadStage::bind_export: return "bind export";
+    case LoadStage::creation_export: return "creation export";
+    case LoadStage::creation: return "creation";
+    }
+    return "?";
+}
+
 ModuleLibrary::ModuleLibrary(ModuleLibrary &&other) noexcept { *this = std::move(other); }
 
 ModuleLibrary &ModuleLibrary::operator=(ModuleLibrary &&other) noexcept {
     if (this != &other) {
         unload();
         std::swap(library_, other.library_);
+        std::swap(stage_, other.stage_);
+        std::swap(path_, other.path_);
         std::swap(error_, other.error_);
         std::swap(qzextent, other.qzextent);
         std::swap(qzextver, other.qzextver);
@@ -45,36 +61,54 @@ void *ModuleLibrary::symbol(const char *name) const {
 #endif
 }
 
+bool ModuleLibrary::fail(LoadStage stage, const std::string &error) {
+    unload();
+    stage_ = stage;
+    error_ = error;
+    return false;
+}
+
 bool ModuleLibrary::load(const std::string &path, const std::string &creation_export) {
     unload();
+    path_ = path;
+    // The loader maps whatever it is given: a file cut short faults when a
+    // missing page is touched, so the file is checked against its headers first.
+    if (const auto refusal = binfmt::check_module_file(path)) return fail(LoadStage::file, refusal->reason);
 #if defined(_WIN32)
     library_ = LoadLibraryA(path.c_str());
-    if (library_ == nullptr) {
-        error_ = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
+    if (library_ == nullptr) return fail(LoadStage::loader, "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
 #else
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library_ == nullptr) {
-        const char *why = dlerror();
-        error_ = "cannot load " + path + ": " + (why ? why : "unknown error");
-        return false;
+        const char *error = dlerror();
+        return fail(LoadStage::loader, "cannot load " + path + ": " + (error ? error : "unknown error"));
     }
 #endif
-    const char *missing = nullptr;
     qzextent = reinterpret_cast<QzExtentFn>(symbol(QZ_EXPORT_BIND));
     qzextver = reinterpret_cast<QzExtverFn>(symbol(QZ_EXPORT_BIND_VERSION));
-    create = reinterpret_cast<QzCreateCatalogFn>(symbol(creation_export.c_str()));
-    if (qzextent == nullptr) missing = QZ_EXPORT_BIND;
-    else if (qzextver == nullptr) missing = QZ_EXPORT_BIND_VERSION;
-    else if (create == nullptr) missing = creation_export.c_str();
-    if (missing != nullptr) {
-        error_ = std::string("no entry point ") + missing + " in " + path;
-        unload();
-        return false;
-    }
+    if (!creation_export.empty()) create = reinterpret_cast<QzCreateCatalogFn>(symbol(creation_export.c_str()));
+    if (qzextent == nullptr || qzextver == nullptr)
+        return fail(LoadStage::bind_export, std::string("no entry point ") +
+                                                (qzextent == nullptr ? QZ_EXPORT_BIND : QZ_EXPORT_BIND_VERSION) +
+                                                " in " + path + ": not a catalog module");
+    if (create == nullptr && !creation_export.empty())
+        return fail(LoadStage::creation_export, "no entry point " + creation_export + " in " + path +
+                                                    ": a catalog module of another name");
+    stage_ = LoadStage::loaded;
     error_.clear();
     return true;
+}
+
+CatalogHandle *ModuleLibrary::open_catalog(HostServices *host, void *creation_argument) {
+    if (library_ == nullptr || create == nullptr) return nullptr;
+    uint64_t major = 0, minor = 0;
+    qzextver(host, &major, &minor);
+    CatalogHandle *handle = create(creation_argument);
+    if (handle == nullptr) {
+        stage_ = LoadStage::creation;
+        error_ = "the module " + path_ + " created no catalog handle: the host's memory pool failed";
+    }
+    return handle;
 }
 
 void ModuleLibrary::unload() {

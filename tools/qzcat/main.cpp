@@ -3,61 +3,86 @@
 // Texts are written raw, never used as a format: they are the host's
 // formats, and their directives mean nothing to printf.
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "commands.h"
+#include "directives.h"
 #include "edition.h"
 #include "edition_profile.h"
 #include "locations.h"
 #include "master.h"
 #include "open_edition.h"
+#include "output.h"
 #include "version_view.h"
 
 namespace {
 
-constexpr int first_key = 1, last_key = 167;
+using qzcat::write_raw;
 
-int usage() {
-    std::cerr << "usage: qzcat LOCALE KEY        print one text of set 1090\n"
-                 "       qzcat dump LOCALE       print every text of an edition, KEY<tab>TEXT\n"
-                 "       qzcat show KEY          one key in every built edition\n"
-                 "       qzcat stats             kinds of keys per built edition\n"
-                 "       qzcat number KEY...     the numbered form of English texts\n"
-                 "       qzcat check FILE.po...  check catalogs without building\n"
-                 "       qzcat version LOCALE    the build record and version resource of an edition\n";
+const char *const usage_text =
+    "usage: qzcat LOCALE KEY           print one text of the message set\n"
+    "       qzcat dump LOCALE          print every text of an edition, KEY<tab>TEXT\n"
+    "       qzcat show KEY             one key in every built edition\n"
+    "       qzcat stats                kinds of keys per built edition\n"
+    "       qzcat number KEY...        the forms an edition may store for English texts\n"
+    "       qzcat check FILE.po...     check catalogs without building\n"
+    "       qzcat version LOCALE|FILE  the build record and version resource of a module\n"
+    "       qzcat --help | --version\n";
+
+int help() {
+    std::fputs(usage_text, stdout);
+    std::fputs("\nModules are looked for in QZLEX_MODULE_DIR, the catalog sources in QZLEX_CATALOG_DIR;\n"
+               "by default in the folders installed beside qzcat. Exit status: 0 done, 1 failed, 2 usage.\n",
+               stdout);
+    return 0;
+}
+
+int usage_error(const std::string &message) {
+    std::cerr << "qzcat: " << message << "\n" << usage_text << "Try 'qzcat --help' for more.\n";
     return 2;
 }
 
-void write_raw(const std::string &s) { std::fwrite(s.data(), 1, s.size(), stdout); }
-
 std::string catalog_file(const char *name) { return hostkit::catalog_directory() + "/" + name; }
 
-std::vector<qzcc::EditionProfile> editions() {
+// The editions table, or nothing when it cannot be read (then said why).
+std::optional<std::vector<qzcc::EditionProfile>> editions() {
     qzcc::Diagnostics diags;
     auto profiles = qzcc::read_profiles(catalog_file("editions.txt"), diags);
     std::cerr << diags.render();
-    return profiles;
+    if (!diags.has_errors()) return profiles;
+    std::cerr << "qzcat: no usable edition table in " << hostkit::catalog_directory()
+              << " (install qzcat with its catalog folder, or set QZLEX_CATALOG_DIR)\n";
+    return std::nullopt;
 }
 
-bool known_locale(const std::string &locale) {
+// 0 when `locale` is an edition's, else the exit status: 2 for a locale
+// that is none, 1 when the editions cannot be read.
+int check_locale(const std::string &locale) {
     const auto profiles = editions();
-    if (qzcc::find_profile(profiles, locale) != nullptr) return true;
+    if (!profiles) return 1;
+    if (qzcc::find_profile(*profiles, locale) != nullptr) return 0;
     std::string list;
-    for (const auto &p : profiles) list += " " + p.locale;
+    for (const auto &p : *profiles) list += " " + p.locale;
     std::cerr << "qzcat: unknown locale '" << locale << "'; the editions are:" << list << "\n";
-    return false;
+    return 2;
 }
 
-bool parse_key(const std::string &s, int &key) {
-    if (s.empty() || s.size() > 10 || s.find_first_not_of("-0123456789") != std::string::npos) {
-        std::cerr << "qzcat: '" << s << "' is not a key number\n";
-        return false;
-    }
-    key = static_cast<int>(std::stoll(s));
-    return true;
+std::optional<int32_t> key_argument(const std::string &text) {
+    const auto key = qzcat::parse_key(text);
+    if (!key) std::cerr << "qzcat: '" << text << "' is not a key number (a decimal 32-bit integer)\n";
+    return key;
+}
+
+std::string status_text(QzStatus status) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", status);
+    return code;
 }
 
 // Opens an edition's module, or says why not.
@@ -68,17 +93,16 @@ bool open_edition(qzcat::OpenEdition &edition, const std::string &locale) {
 }
 
 int print_one(const std::string &locale, const std::string &key_text) {
-    int key = 0;
-    if (!known_locale(locale) || !parse_key(key_text, key)) return 2;
+    if (const int status = check_locale(locale)) return status;
+    const auto key = key_argument(key_text);
+    if (!key) return 2;
     qzcat::OpenEdition edition;
     if (!open_edition(edition, locale)) return 1;
     QzStatus status = 0;
-    const auto text = edition.text(key, &status);
+    const auto text = edition.text(*key, &status);
     if (!text) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%08X", status);
-        std::cerr << "qzcat: key " << key << " not found in " << edition.path() << " (status "
-                  << code << ")\n";
+        std::cerr << "qzcat: key " << *key << " not found in " << edition.path() << " (status "
+                  << status_text(status) << ")\n";
         return 1;
     }
     write_raw(*text + "\n");
@@ -86,25 +110,35 @@ int print_one(const std::string &locale, const std::string &key_text) {
 }
 
 int dump(const std::string &locale) {
-    if (!known_locale(locale)) return 2;
+    if (const int status = check_locale(locale)) return status;
     qzcat::OpenEdition edition;
     if (!open_edition(edition, locale)) return 1;
-    for (int key = first_key; key <= last_key; ++key)
+    for (int32_t key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key)
         write_raw(std::to_string(key) + "\t" + edition.text(key).value_or("") + "\n");
     return 0;
 }
 
 int show(const std::string &key_text) {
-    int key = 0;
-    if (!parse_key(key_text, key)) return 2;
+    const auto key = key_argument(key_text);
+    if (!key) return 2;
+    const auto profiles = editions();
+    if (!profiles) return 1;
     int status = 0;
-    for (const auto &p : editions()) {
+    std::vector<std::string> missing;
+    for (const auto &p : *profiles) {
         qzcat::OpenEdition edition;
         if (!open_edition(edition, p.locale)) {
             status = 1;
             continue;
         }
-        write_raw(p.locale + "  " + edition.text(key).value_or("(not found)") + "\n");
+        if (const auto text = edition.text(*key)) write_raw(p.locale + "  " + *text + "\n");
+        else missing.push_back(p.locale);
+    }
+    if (!missing.empty()) {
+        std::string list;
+        for (const std::string &l : missing) list += " " + l;
+        std::cerr << "qzcat: key " << *key << " not found in the editions:" << list << "\n";
+        status = 1;
     }
     return status;
 }
@@ -118,8 +152,10 @@ int stats() {
     }
     std::printf("%-7s %-20s %-12s %10s %15s %17s\n", "Locale", "Language", "Module", "Translated",
                 "Numbered forms", "English unchanged");
+    const auto profiles = editions();
+    if (!profiles) return 1;
     int status = 0;
-    for (const auto &p : editions()) {
+    for (const auto &p : *profiles) {
         qzcat::OpenEdition edition;
         if (!open_edition(edition, p.locale)) {
             status = 1;
@@ -135,22 +171,98 @@ int stats() {
     return status;
 }
 
+// For each key, the English text in the form an edition that keeps it in
+// English must store: numbered where the compiler counts the numbered
+// rewrite as English, else the plain text itself.
+int number(const std::vector<std::string> &keys) {
+    std::vector<int32_t> parsed;
+    for (const std::string &k : keys) {
+        const auto key = key_argument(k);
+        if (!key) return 2;
+        parsed.push_back(*key);
+    }
+    qzcc::Diagnostics diags;
+    const std::string master_path = catalog_file("messages.pot");
+    const qzcc::Master master = qzcc::load_master(master_path, {}, diags);
+    if (diags.has_errors()) {
+        std::cerr << diags.render();
+        return 1;
+    }
+    int status = 0;
+    for (int32_t key : parsed) {
+        const qzcc::MasterEntry *e = master.find(MESSAGE_SET_NUMBER, key);
+        if (e == nullptr) {
+            std::cerr << "qzcat: no key " << key << " in " << master_path << "\n";
+            status = 1;
+            continue;
+        }
+        const std::string numbered = qzcc::rewrite_numbered(e->text);
+        if (qzcc::classify(e->text, numbered) == qzcc::TextKind::numbered_english) {
+            write_raw(numbered + "\n");
+            continue;
+        }
+        write_raw(e->text + "\n");
+        if (numbered != e->text)
+            std::cerr << "qzcat: note: key " << key
+                      << " has one argument directive; an edition keeps it in the plain form shown\n";
+    }
+    return status;
+}
+
+// A module file rather than a locale: it names a folder or a file suffix.
+bool names_a_file(const std::string &s) {
+    auto ends = [&](const std::string &suffix) {
+        return s.size() > suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return s.find('/') != std::string::npos || s.find('\\') != std::string::npos || ends(".so") || ends(".dll");
+}
+
+int version(const std::string &what) {
+    if (names_a_file(what)) return qzcat::show_version(what);
+    if (const int status = check_locale(what)) return status;
+    return qzcat::show_version(hostkit::module_directory() + "/" + hostkit::module_file_name(what));
+}
+
+int run(const std::vector<std::string> &operands) {
+    if (operands.empty()) return usage_error("no command");
+    const std::string &command = operands[0];
+    const std::vector<std::string> rest(operands.begin() + 1, operands.end());
+    auto exactly = [&](std::size_t n, const char *what) {
+        if (rest.size() == n) return true;
+        usage_error(rest.size() < n ? command + " needs " + what : "too many arguments for " + command);
+        return false;
+    };
+    if (command == "dump") return exactly(1, "a LOCALE") ? dump(rest[0]) : 2;
+    if (command == "show") return exactly(1, "a KEY") ? show(rest[0]) : 2;
+    if (command == "stats") return exactly(0, "") ? stats() : 2;
+    if (command == "version") return exactly(1, "a LOCALE or a module FILE") ? version(rest[0]) : 2;
+    if (command == "number") return rest.empty() ? usage_error("number needs a KEY") : number(rest);
+    if (command == "check")
+        return rest.empty() ? usage_error("check needs a FILE.po")
+                            : qzcc::run_check(catalog_file("messages.pot"), catalog_file("editions.txt"), rest);
+    if (operands.size() == 2) return print_one(command, operands[1]);
+    if (operands.size() == 1) return usage_error("'" + command + "' is not a command (to print a text: qzcat LOCALE KEY)");
+    return usage_error("too many arguments");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return usage();
-    const std::string &command = args[0];
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "dump" && rest.size() == 1) return dump(rest[0]);
-    if (command == "show" && rest.size() == 1) return show(rest[0]);
-    if (command == "stats" && rest.empty()) return stats();
-    if (command == "version" && rest.size() == 1)
-        return known_locale(rest[0]) ? qzcat::show_version(hostkit::module_directory(), rest[0]) : 2;
-    if (command == "number" && !rest.empty())
-        return qzcc::run_number(catalog_file("messages.pot"), rest);
-    if (command == "check" && !rest.empty())
-        return qzcc::run_check(catalog_file("messages.pot"), catalog_file("editions.txt"), rest);
-    if (args.size() == 2 && command.size() == 2) return print_one(command, args[1]);
-    return usage();
+    const qzcat::CommandLine line = qzcat::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    if (!line.error.empty()) return usage_error(line.error);
+    if (line.help) return qzcat::finish(help());
+    if (line.version) {
+        std::printf("qzcat (qzlex731) %s\n", QZLEX_VERSION);
+        return qzcat::finish(0);
+    }
+    // The catalog sources are read by the compiler's own code; whatever it
+    // throws on a file it cannot take ends this run with a message, not
+    // with an abort.
+    try {
+        return qzcat::finish(run(line.operands));
+    } catch (const std::exception &e) {
+        std::fflush(stdout);
+        std::cerr << "qzcat: cannot go on: " << e.what() << " (catalog sources: " << hostkit::catalog_directory() << ")\n";
+        return 1;
+    }
 }

@@ -1,6 +1,5 @@
 #include "open_edition.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "malloc_host.h"
@@ -19,11 +18,9 @@ bool OpenEdition::open(const std::string &directory, const std::string &locale) 
         error_ = library_.error();
         return false;
     }
-    uint64_t major = 0, minor = 0;
-    library_.qzextver(hostkit::malloc_host(), &major, &minor);
-    handle_ = library_.create(nullptr);
+    handle_ = library_.open_catalog(hostkit::malloc_host());
     if (handle_ == nullptr) {
-        error_ = "the module " + path_ + " could not create a catalog handle";
+        error_ = library_.error();
         return false;
     }
     return true;
@@ -33,9 +30,9 @@ OpenEdition::~OpenEdition() {
     if (handle_ != nullptr) handle_->destroy(handle_);
 }
 
-std::optional<std::string> OpenEdition::text(int key, QzStatus *status) const {
+std::optional<std::string> OpenEdition::text(int32_t key, QzStatus *status) const {
     const char *text = nullptr;
-    const QzStatus s = handle_->get_text(handle_, &text, MAX_SET_NUMBER, key);
+    const QzStatus s = handle_->get_text(handle_, &text, MESSAGE_SET_NUMBER, key);
     if (status != nullptr) *status = s;
     if (s != STATUS_OK) return std::nullopt;
     return std::string(text);

@@ -1,6 +1,7 @@
 // One edition module, loaded, bound to the malloc host, with one handle.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,8 +17,8 @@ public:
 
     const std::string &error() const { return error_; }
     const std::string &path() const { return path_; }
-    // The text of set 1090, `key`, or nothing with the status in `status`.
-    std::optional<std::string> text(int key, QzStatus *status = nullptr) const;
+    // The text of `key` in the message set, or nothing with the status in `status`.
+    std::optional<std::string> text(int32_t key, QzStatus *status = nullptr) const;
     hostkit::ModuleLibrary &library() { return library_; }
 
 private:

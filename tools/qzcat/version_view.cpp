@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
+#include <optional>
 
+#include "module_file.h"
 #include "module_library.h"
-#include "module_section.h"
-#include "version_info.h"
+#include "pe_file.h"
+#include "version_block.h"
 
 namespace qzcat {
 namespace {
@@ -68,8 +69,8 @@ void print_record(const VersionRecord &r) {
                                        : std::to_string(nonzero) + " of 9 slots not zero");
 }
 
-void print_resource(const VersionInfo &v) {
-    std::printf("\nVersion resource (.qzversion, %zu bytes)\n", v.size);
+void print_resource(const binfmt::VersionInfo &v, const char *where) {
+    std::printf("\nVersion resource (%s, %zu bytes)\n", where, v.size);
     static const char *const names[13] = {
         "dwSignature",  "dwStrucVersion", "dwFileVersionMS", "dwFileVersionLS",
         "dwProductVersionMS", "dwProductVersionLS", "dwFileFlagsMask", "dwFileFlags",
@@ -85,7 +86,7 @@ void print_resource(const VersionInfo &v) {
         line(names[i], value);
     }
     std::string table;
-    for (const VersionString &s : v.strings) {
+    for (const binfmt::VersionString &s : v.strings) {
         if (s.table != table) std::printf("  String table %s\n", shown(table = s.table).c_str());
         std::printf("    %-22s %s (slot %u)\n", s.key.c_str(), shown(s.value).c_str(),
                     unsigned{s.slot_width});
@@ -99,35 +100,60 @@ void print_resource(const VersionInfo &v) {
 
 } // namespace
 
-int show_version(const std::string &directory, const std::string &locale) {
-    const std::string path =
-        (std::filesystem::path(directory) / hostkit::module_file_name(locale)).string();
-    hostkit::ModuleLibrary library;
-    if (!library.load(path, hostkit::module_name(locale))) {
-        std::cerr << "qzcat: " << library.error() << "\n";
-        return 1;
-    }
-    auto copy = reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD));
-    if (copy == nullptr) {
-        std::cerr << "qzcat: no entry point " QZ_EXPORT_VERSION_RECORD " in " << path << "\n";
-        return 1;
-    }
-    VersionRecord record;
-    copy(&record);
-    std::printf("%s  %s\n\n", hostkit::module_name(locale).c_str(), path.c_str());
-    print_record(record);
-
+int show_version(const std::string &path) {
     std::string error;
-    const auto block = read_module_section(path, ".qzversion", error);
-    std::optional<VersionInfo> info;
-    if (block) info = read_version_info(*block, error);
+    const auto bytes = binfmt::read_module_file(path, error);
+    if (!bytes) {
+        std::fprintf(stderr, "qzcat: %s\n", error.c_str());
+        return 1;
+    }
+    std::string resource_error;
+    const auto block = binfmt::version_resource(*bytes, resource_error);
+    std::optional<binfmt::VersionInfo> info;
+    if (block) info = binfmt::read_version_info(*block, resource_error);
+
+    const auto refusal = binfmt::check_loadable(*bytes);
+    if (refusal && !refusal->foreign) {
+        std::fprintf(stderr, "qzcat: %s: %s\n", path.c_str(), refusal->reason.c_str());
+        return 1;
+    }
+    std::printf("%s  %s\n\n", std::filesystem::path(path).stem().string().c_str(), path.c_str());
+    if (refusal) {
+        // The resource is read from the file on any platform; the record
+        // needs the module loaded, which only its own platform can do.
+        std::printf("Build record: not read: the file is %s, which this system cannot load (%s)\n",
+                    binfmt::describe_module(*bytes).c_str(), refusal->reason.c_str());
+    }
+    // A record that cannot be read still leaves the resource to show.
+    int status = 0;
+    if (!refusal) {
+        hostkit::ModuleLibrary library;
+        auto copy = library.load(path, "")
+                        ? reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD))
+                        : nullptr;
+        if (copy != nullptr) {
+            VersionRecord record;
+            copy(&record);
+            print_record(record);
+        } else {
+            const std::string why = library.loaded() ? "no entry point " QZ_EXPORT_VERSION_RECORD " in " + path
+                                                     : library.error();
+            std::printf("Build record: not read\n");
+            std::fflush(stdout);
+            std::fprintf(stderr, "qzcat: %s\n", why.c_str());
+            status = 1;
+        }
+    }
     if (!info) {
         std::fflush(stdout);
-        std::cerr << "qzcat: " << path << ": no version resource: " << error << "\n";
+        std::fprintf(stderr, "qzcat: %s: no version resource: %s\n", path.c_str(), resource_error.c_str());
         return 1;
     }
-    print_resource(*info);
-    return 0;
+    print_resource(*info, binfmt::looks_like_pe(*bytes) ? "RT_VERSION" : ".qzversion");
+    std::fflush(stdout);
+    for (const std::string &r : info->remarks)
+        std::fprintf(stderr, "qzcat: note: %s: the version block breaks a layout rule: %s\n", path.c_str(), r.c_str());
+    return status;
 }
 
 } // namespace qzcat

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# qzcat_exe_case.sh WORK STATUS STREAM MESSAGE FILE -- RUNNER... QZCAT ARG...
+# One invocation of qzcat.exe under wine, as a user makes it: it must end
+# with STATUS, print MESSAGE (a fixed string) on STREAM (out or err), and
+# leave the other stream empty. FILE makes a module file for the case:
+#   -                      none
+#   copy:SOURCE            SOURCE as it is
+#   cut:N:SOURCE           the first N bytes of SOURCE
+#   patch:AT:HEX:SOURCE    SOURCE with the bytes HEX written at offset AT
+#   text                   a few bytes of text
+# The file is WORK/qzlex731en.dll, and QZLEX_MODULE_DIR names WORK; in the
+# arguments and the message @FILE@ stands for the file as wine sees it.
+set -u
+work=$1 status=$2 stream=$3 message=$4 file=$5
+shift 5
+[ "$1" = "--" ] && shift
+rm -rf "$work" && mkdir -p "$work"
+dll="$work/qzlex731en.dll"
+wine_file="Z:${dll//\//\\}"
+case "$file" in
+  -) ;;
+  copy:*) cp "${file#copy:}" "$dll" ;;
+  cut:*) rest=${file#cut:}; head -c "${rest%%:*}" "${rest#*:}" >"$dll" ;;
+  patch:*)
+    rest=${file#patch:}; at=${rest%%:*}; rest=${rest#*:}; hex=${rest%%:*}; source=${rest#*:}
+    cp "$source" "$dll"
+    printf "$(sed 's/../\\x&/g' <<<"$hex")" | dd of="$dll" bs=1 seek="$at" conv=notrunc status=none ;;
+  text) printf 'hello, world\n' >"$dll" ;;
+  *) echo "qzcat_exe_case: unknown file recipe $file" >&2; exit 2 ;;
+esac
+args=()
+for a in "$@"; do args+=("${a//@FILE@/$wine_file}"); done
+message=${message//@FILE@/$wine_file}
+[ "$file" != "-" ] && export QZLEX_MODULE_DIR="Z:${work//\//\\}"
+
+"${args[@]}" >"$work/out" 2>"$work/err"
+got=$?
+# The Windows console's line ends, and what wine says of itself, aside.
+sed -i 's/\r$//' "$work/out" "$work/err"
+sed -i '/^wine: \|^[0-9a-f]*:err:\|^run_under_wine:/d' "$work/err"
+ok=1
+[ "$got" -eq "$status" ] || { echo "status $got, expected $status"; ok=0; }
+want="$work/$stream"
+other="$work/err"; [ "$stream" = err ] && other="$work/out"
+grep -qF -- "$message" "$want" || { echo "no '$message' on standard $stream"; ok=0; }
+[ -s "$other" ] && { echo "unexpected output on the other stream:"; cat "$other"; ok=0; }
+if [ "$ok" -eq 0 ]; then
+  echo "--- standard output:"; cat "$work/out"; echo "--- standard error:"; cat "$work/err"
+  exit 1
+fi
+rm -rf "$work"
