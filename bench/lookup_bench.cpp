@@ -24,8 +24,8 @@ bench::Peers peers;
 // Keys 1..167 in `orders` different shuffles back to back, so that the
 // branch predictor cannot learn one order; orders == 1 repeats one shuffle.
 std::vector<int32_t> key_sequence(std::size_t orders) {
-    std::vector<int32_t> one(167);
-    std::iota(one.begin(), one.end(), 1);
+    std::vector<int32_t> one(MESSAGE_KEY_COUNT);
+    std::iota(one.begin(), one.end(), FIRST_MESSAGE_KEY);
     std::mt19937 rng(20240611);
     std::vector<int32_t> out;
     for (std::size_t i = 0; i < orders; ++i) {
@@ -50,13 +50,13 @@ void run_lookups(benchmark::State &state, const std::vector<int32_t> &keys, Look
 
 const char *module_lookup(int32_t key) {
     const char *text = nullptr;
-    peers.handle->get_text(peers.handle, &text, 1090, key);
+    peers.handle->get_text(peers.handle, &text, MESSAGE_SET_NUMBER, key);
     return text;
 }
 
 const char *plain_lookup(int32_t key) {
     const char *text = nullptr;
-    peers.plain_get_text(peers.handle, &text, 1090, key);
+    peers.plain_get_text(peers.handle, &text, MESSAGE_SET_NUMBER, key);
     return text;
 }
 
@@ -66,23 +66,23 @@ void get_text_one_order(benchmark::State &s) { run_lookups(s, one_order, module_
 void plain_search(benchmark::State &s) { run_lookups(s, many_orders, plain_lookup); }
 void plain_search_one_order(benchmark::State &s) { run_lookups(s, one_order, plain_lookup); }
 void catgets_lookup(benchmark::State &s) {
-    run_lookups(s, many_orders, [](int32_t k) { return catgets(peers.catalog, 1090, k, ""); });
+    run_lookups(s, many_orders, [](int32_t k) { return catgets(peers.catalog, MESSAGE_SET_NUMBER, k, ""); });
 }
 void dgettext_lookup(benchmark::State &s) {
-    run_lookups(s, many_orders, [](int32_t k) { return dgettext("qzlexbench", peers.gettext_ids[k - 1]); });
+    run_lookups(s, many_orders, [](int32_t k) { return dgettext("qzlexbench", peers.gettext_ids[k - FIRST_MESSAGE_KEY]); });
 }
 void icu_by_index(benchmark::State &s) {
     run_lookups(s, many_orders, [](int32_t k) {
         UErrorCode status = U_ZERO_ERROR;
         int32_t length = 0;
-        return ures_getStringByIndex(peers.bundle, k - 1, &length, &status);
+        return ures_getStringByIndex(peers.bundle, k - FIRST_MESSAGE_KEY, &length, &status);
     });
 }
 void icu_by_key(benchmark::State &s) {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> out;
         char name[8];
-        for (int k = 1; k <= 167; ++k) {
+        for (int k = FIRST_MESSAGE_KEY; k <= LAST_MESSAGE_KEY; ++k) {
             std::snprintf(name, sizeof name, "k%03d", k);
             out.emplace_back(name);
         }
@@ -91,7 +91,7 @@ void icu_by_key(benchmark::State &s) {
     run_lookups(s, many_orders, [](int32_t k) {
         UErrorCode status = U_ZERO_ERROR;
         int32_t length = 0;
-        return ures_getStringByKey(peers.bundle, names[static_cast<std::size_t>(k - 1)].c_str(), &length, &status);
+        return ures_getStringByKey(peers.bundle, names[static_cast<std::size_t>(k - FIRST_MESSAGE_KEY)].c_str(), &length, &status);
     });
 }
 

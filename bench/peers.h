@@ -27,7 +27,7 @@ struct Peers {
     std::string catalog_path; // gencat output
     nl_catd catalog = reinterpret_cast<nl_catd>(-1);
     UResourceBundle *bundle = nullptr;
-    const char *const *gettext_ids = nullptr; // "1090:N\004English", by key - 1
+    const char *const *gettext_ids = nullptr; // "1090:N\004English", from the first key
 };
 
 // Opens everything or says on stderr what failed and returns false.

@@ -82,7 +82,7 @@ private:
 std::int32_t take_set(ByteReader &in, unsigned mode) {
     switch (mode) {
     case 0: return in.take<std::int32_t>();
-    case 1: return MAX_SET_NUMBER + in.take<std::int8_t>();
+    case 1: return MESSAGE_SET_NUMBER + in.take<std::int8_t>();
     case 2: return in.take<std::int16_t>();
     default: return in.take<std::int8_t>();
     }

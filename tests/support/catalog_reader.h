@@ -1,4 +1,4 @@
-// Reads a built edition's 167 texts through a live handle, for tests that
+// Reads a built edition's texts through a live handle, for tests that
 // compare whole editions.
 #pragma once
 
@@ -19,9 +19,9 @@ inline std::map<int, std::string> read_edition(const std::string &locale) {
     library.qzextent(host.services());
     CatalogHandle *handle = library.create(nullptr);
     if (handle == nullptr) return texts;
-    for (int key = 1; key <= 167; ++key) {
+    for (int key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key) {
         const char *text = nullptr;
-        if (handle->get_text(handle, &text, 1090, key) == STATUS_OK) texts[key] = text;
+        if (handle->get_text(handle, &text, MESSAGE_SET_NUMBER, key) == STATUS_OK) texts[key] = text;
     }
     handle->destroy(handle);
     return texts;
