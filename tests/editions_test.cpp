@@ -134,11 +134,8 @@ TEST_P(Edition, FixedTextsAndDirectivesHoldEverywhere) {
 }
 
 TEST_P(Edition, AnswersEverySetAndKeyLikeEnglish) {
-    hostkit::ModuleLibrary library;
-    testing_host::load_module(library, hostkit::module_name(GetParam()));
-    testing_host::FakeHost host;
-    library.qzextent(host.services());
-    CatalogHandle *handle = library.create(nullptr);
+    const testing_host::OpenedEdition edition(GetParam());
+    CatalogHandle *handle = edition.handle();
     ASSERT_NE(handle, nullptr);
     // The directory is the same in every edition: the message set alone.
     for (int32_t set = -2; set <= MAX_SET_NUMBER + 2; ++set) {
@@ -152,7 +149,6 @@ TEST_P(Edition, AnswersEverySetAndKeyLikeEnglish) {
         EXPECT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, key),
                   key >= FIRST_MESSAGE_KEY && key <= LAST_MESSAGE_KEY ? STATUS_OK : STATUS_NOT_FOUND) << key;
     }
-    handle->destroy(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, Edition, ::testing::ValuesIn(built_modules::locales()),

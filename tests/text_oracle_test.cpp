@@ -13,9 +13,7 @@
 
 #include <unistd.h>
 
-#include "built_modules.h"
-#include "fake_host.h"
-#include "loaded_module.h"
+#include "catalog_reader.h"
 #include "run_command.h"
 
 namespace {
@@ -94,11 +92,8 @@ TEST_P(TextOracle, EveryKeyHoldsTheTextGettextReadsFromTheCatalog) {
     const std::map<int, std::string> expected = expected_texts(GetParam());
     ASSERT_EQ(expected.size(), std::size_t{MESSAGE_KEY_COUNT});
 
-    hostkit::ModuleLibrary library;
-    testing_host::load_module(library, hostkit::module_name(GetParam()));
-    testing_host::FakeHost host;
-    library.qzextent(host.services());
-    CatalogHandle *handle = library.create(nullptr);
+    const testing_host::OpenedEdition edition(GetParam());
+    CatalogHandle *handle = edition.handle();
     ASSERT_NE(handle, nullptr);
     for (const auto &[key, text] : expected) {
         const char *got = nullptr;
@@ -112,8 +107,6 @@ TEST_P(TextOracle, EveryKeyHoldsTheTextGettextReadsFromTheCatalog) {
         EXPECT_EQ(handle->get_text(handle, &got, MESSAGE_SET_NUMBER, key), STATUS_NOT_FOUND) << "key " << key;
         EXPECT_EQ(got, nullptr) << "key " << key;
     }
-    handle->destroy(handle);
-    EXPECT_EQ(host.live_pools(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, TextOracle, ::testing::ValuesIn(built_modules::locales()),
