@@ -5,6 +5,7 @@
 // edition without a line there is judged by the rules alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -153,6 +154,14 @@ TEST_P(Edition, AnswersEverySetAndKeyLikeEnglish) {
 
 INSTANTIATE_TEST_SUITE_P(Editions, Edition, ::testing::ValuesIn(built_modules::locales()),
                          [](const auto &param_info) { return param_info.param; });
+
+// A line of the manifest pins an edition only while the build makes it.
+TEST(EditionManifest, NamesOnlyBuiltEditions) {
+    const auto built = built_modules::locales();
+    for (const auto &[locale, kinds] : manifest())
+        EXPECT_NE(std::find(built.begin(), built.end(), locale), built.end())
+            << "data/edition_kinds.txt has a line for " << locale << ", which editions.txt does not build";
+}
 
 TEST(WorkedExamples, AreHeldByteForByte) {
     struct Case {
