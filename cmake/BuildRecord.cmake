@@ -10,8 +10,62 @@
 # Every setting is readable by anyone who loads a module or reads its file:
 # none of them may ever hold a secret.
 
-set(QZLEX_RELEASE_ID "1.00.00M0P12182026" CACHE STRING
-  "Release identifier: D.DD.DDMDP and an eight-digit date ending in the year (public)")
+# The release is numbered in one place, project(VERSION), major.minor.patch
+# with an optional fourth number. The release identifier, the token that
+# names the version, and the resource's release and sub-release numbers are
+# derived from it on every configure, the identifier's date from the build
+# date (SOURCE_DATE_EPOCH when set, in UTC). They are never cached, so a
+# version bump reaches them without touching the cache; a QZLEX_* setting
+# given explicitly replaces the derived value.
+#   1.2.3 (and .4)  ->  release id 1.02.03M4P<MMDDYYYY>, token "... v1.02.03",
+#                       release number 1002 (major * 1000 + minor),
+#                       sub-release 4 (patch + 1: the first release of 1.2 is sub-release 1)
+set(_qzlex_version "${PROJECT_VERSION}")
+if(NOT _qzlex_version MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)(\\.([0-9]+))?$")
+  message(FATAL_ERROR "project(VERSION) is '${_qzlex_version}': the build identification "
+    "needs major.minor.patch[.tweak]")
+endif()
+set(_qzlex_major "${CMAKE_MATCH_1}")
+set(_qzlex_minor "${CMAKE_MATCH_2}")
+set(_qzlex_patch "${CMAKE_MATCH_3}")
+set(_qzlex_tweak "${CMAKE_MATCH_5}")
+if(_qzlex_tweak STREQUAL "")
+  set(_qzlex_tweak 0)
+endif()
+if(_qzlex_major GREATER 9 OR _qzlex_minor GREATER 99 OR _qzlex_patch GREATER 98
+   OR _qzlex_tweak GREATER 9 OR _qzlex_major EQUAL 0)
+  message(FATAL_ERROR "project(VERSION) is '${_qzlex_version}': the release identifier holds a "
+    "major of 1 to 9, a minor of 0 to 99, a patch of 0 to 98 and a tweak of 0 to 9")
+endif()
+string(TIMESTAMP _qzlex_release_date "%m%d%Y" UTC)
+set(_qzlex_minor2 "0${_qzlex_minor}")
+string(REGEX MATCH "..$" _qzlex_minor2 "${_qzlex_minor2}")
+set(_qzlex_patch2 "0${_qzlex_patch}")
+string(REGEX MATCH "..$" _qzlex_patch2 "${_qzlex_patch2}")
+set(_qzlex_dotted "${_qzlex_major}.${_qzlex_minor2}.${_qzlex_patch2}")
+math(EXPR _qzlex_derived_release_number "${_qzlex_major} * 1000 + ${_qzlex_minor}")
+math(EXPR _qzlex_derived_sub_release "${_qzlex_patch} + 1")
+
+# _qzlex_derived(<variable> <derived value> <doc> <old default>): an empty cache entry
+# that the user may fill; while it is empty, the variable holds the value
+# derived from the version (a normal variable, so never stale).
+function(_qzlex_derived variable value doc old_default)
+  # Trees configured before these values were derived cached the built-in
+  # value of that time; it was never the user's choice, so it goes.
+  get_property(help CACHE ${variable} PROPERTY HELPSTRING)
+  if(DEFINED CACHE{${variable}} AND "$CACHE{${variable}}" STREQUAL "${old_default}"
+     AND help STREQUAL doc)
+    unset(${variable} CACHE)
+  endif()
+  set(${variable} "" CACHE STRING "${doc} (empty: derived from project(VERSION))")
+  if("$CACHE{${variable}}" STREQUAL "")
+    set(${variable} "${value}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+_qzlex_derived(QZLEX_RELEASE_ID "${_qzlex_dotted}M${_qzlex_tweak}P${_qzlex_release_date}"
+  "Release identifier: D.DD.DDMDP and an eight-digit date ending in the year (public)"
+  "1.00.00M0P12182026")
 set(QZLEX_SOURCE_BRANCH "cat/qzlex-main:rel/qzlex731-01" CACHE STRING
   "Source branch: area/branch:area/branch, areas of three lowercase letters (public)")
 set(QZLEX_LABEL_1 "catalog" CACHE STRING "First build label: a lowercase word (public)")
@@ -19,8 +73,9 @@ set(QZLEX_TOKEN_1 "QZ731CAT" CACHE STRING "Build token: 8 of A-Z a-z 0-9 (public
 set(QZLEX_LABEL_2 "local" CACHE STRING "Second build label: a lowercase word (public)")
 set(QZLEX_TOKEN_2 "qzlex731/catalog-mod" CACHE STRING
   "Build token: 20 of A-Z a-z 0-9 - / (public, never a secret)")
-set(QZLEX_TOKEN_3 "qzlex731 message catalogs v1.00.00" CACHE STRING
-  "Build token: 34 of A-Z a-z 0-9 . and blank (public, never a secret)")
+_qzlex_derived(QZLEX_TOKEN_3 "qzlex731 message catalogs v${_qzlex_dotted}"
+  "Build token: 34 of A-Z a-z 0-9 . and blank (public, never a secret)"
+  "qzlex731 message catalogs v1.00.00")
 if(WIN32)
   set(_qzlex_platform "winx6")
   set(_qzlex_platform_name "Windows x64")
@@ -30,8 +85,10 @@ else()
 endif()
 set(QZLEX_PLATFORM_CODE "${_qzlex_platform}" CACHE STRING
   "Platform code: 5 lowercase letters and digits, exactly one digit (public)")
-set(QZLEX_RELEASE_NUMBER "1000" CACHE STRING "Release number, four digits: the file version's first number")
-set(QZLEX_SUB_RELEASE_NUMBER "1" CACHE STRING "Sub-release number, 0 to 99: the file version's second number")
+_qzlex_derived(QZLEX_RELEASE_NUMBER "${_qzlex_derived_release_number}"
+  "Release number, four digits: the file version's first number" 1000)
+_qzlex_derived(QZLEX_SUB_RELEASE_NUMBER "${_qzlex_derived_sub_release}"
+  "Sub-release number, 0 to 99: the file version's second number" 1)
 set(QZLEX_COMPANY_NAME "The qzlex731 project" CACHE STRING "Maker's company name in the version resource")
 set(QZLEX_PRODUCT_NAME "qzlex731 message catalogs (${_qzlex_platform_name})" CACHE STRING
   "Maker's product name and platform in the version resource, up to 39 characters")

@@ -17,9 +17,14 @@ target_include_directories(qzlex731_headers INTERFACE
   "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
 set_target_properties(qzlex731_headers PROPERTIES EXPORT_NAME headers)
 install(TARGETS qzlex731_headers EXPORT qzlex731Targets)
-install(EXPORT qzlex731Targets NAMESPACE qzlex731:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731")
+install(EXPORT qzlex731Targets NAMESPACE qzlex731:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731"
+  COMPONENT development)
 
 include(CMakePackageConfigHelpers)
+# What the package tells a host: the editions installed and the file
+# suffix of a module on this platform.
+get_property(QZLEX_INSTALLED_EDITIONS GLOBAL PROPERTY QZLEX_EDITION_LOCALES)
+set(QZLEX_MODULE_SUFFIX "${CMAKE_SHARED_LIBRARY_SUFFIX}")
 configure_package_config_file(cmake/qzlex731Config.cmake.in
   "${PROJECT_BINARY_DIR}/qzlex731Config.cmake"
   INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731"
@@ -27,4 +32,28 @@ configure_package_config_file(cmake/qzlex731Config.cmake.in
 write_basic_package_version_file("${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES "${PROJECT_BINARY_DIR}/qzlex731Config.cmake" "${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
-  DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731")
+  DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731" COMPONENT development)
+
+# pkg-config, for Meson and autotools hosts: the header's folder, the module
+# folder as the variable moduledir, and the version. The paths are relative
+# to the .pc file, so an unpacked release works wherever it lies.
+function(_qzlex_pc_path out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "\${prefix}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+if(IS_ABSOLUTE "${pc_dir}")
+  set(QZLEX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH to_prefix "/prefix/${pc_dir}" "/prefix")
+  string(REGEX REPLACE "/$" "" to_prefix "${to_prefix}")
+  set(QZLEX_PC_PREFIX "\${pcfiledir}/${to_prefix}")
+endif()
+_qzlex_pc_path(QZLEX_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+_qzlex_pc_path(QZLEX_PC_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/qzlex731")
+string(JOIN " " QZLEX_PC_EDITIONS ${QZLEX_INSTALLED_EDITIONS})
+configure_file(cmake/qzlex731.pc.in "${PROJECT_BINARY_DIR}/qzlex731.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/qzlex731.pc" DESTINATION "${pc_dir}" COMPONENT development)

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /*
  * qzlex731.h - the host ABI of the qzlex731 message-catalog modules.
  *

@@ -1,19 +1,48 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, what building and testing need and a fresh
 # machine may lack. Safe to run again: it installs only what is missing.
+#
+#   scripts/install-deps.sh [GROUP...]   (default: linux)
+#     linux     the Linux build and its test suite (scripts/build.sh, test.sh)
+#     sanitize  valgrind, for the memcheck life cycles (scripts/sanitize.sh)
+#     fuzz      clang and its runtimes, for the fuzzers (scripts/fuzz.sh)
+#     bench     the other catalog systems the benchmark compares with
+#     windows   the mingw-w64 cross build and wine for its tests
+#               (scripts/windows.sh)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev
-  valgrind clang libclang-rt-14-dev libbenchmark-dev icu-devtools libc-bin
-  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64 wine wine64)
+case "${1:-}" in
+  -h|--help) sed -n 's/^# \{0,1\}//; 2,/^set /{/^set /d; p}' "$0"; exit 0 ;;
+esac
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(linux)
+packages=()
+for group in "${groups[@]}"; do
+  case "$group" in
+    linux)
+      packages+=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev
+        libc-bin pkg-config zip unzip) ;;
+    sanitize) packages+=(valgrind) ;;
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    bench) packages+=(libbenchmark-dev icu-devtools libc-bin gettext) ;;
+    windows)
+      packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+        wine wine64 zip) ;;
+    *)
+      echo "install-deps: unknown group '$group' (groups: linux sanitize fuzz bench windows)" >&2
+      exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: everything is installed"
+  echo "install-deps: everything is installed (${groups[*]})"
   exit 0
 fi
+# One package may be in two groups.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 echo "install-deps: installing ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

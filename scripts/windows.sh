@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the ten Windows DLLs with mingw-w64 and runs their tests
-# under wine. The DLLs land in build/windows/modules/.
+# under wine. The DLLs land in build/windows/modules/. Installs mingw-w64
+# and wine when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh linux windows
 cmake --workflow --preset windows

@@ -28,4 +28,8 @@ int run_check(const std::string &master, const std::string &editions,
 // Prints the numbered form of each key's English text.
 int run_number(const std::string &master, const std::vector<std::string> &keys);
 
+// Writes the Markdown table of the arguments each key takes to `output`
+// (a file, or "-" for standard output).
+int run_arguments(const std::string &master, const std::string &output);
+
 } // namespace qzcc

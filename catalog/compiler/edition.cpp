@@ -3,6 +3,7 @@
 #include <map>
 
 #include "directives.h"
+#include "report_alignment.h"
 #include "utf8.h"
 
 namespace qzcc {
@@ -269,6 +270,7 @@ void check_edition_text(const EditionProfile &profile, int key, const std::strin
                         const std::string &text, const TextSite &site, Diagnostics &diags) {
     if (text == english) return; // the master's checks hold for it
     TextChecker(profile, key, english, text, site, diags).run();
+    check_report_alignment(profile.locale, key, english, text, site.path, site.line, diags);
 }
 
 TextKind classify(const std::string &english, const std::string &text) {

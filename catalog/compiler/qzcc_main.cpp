@@ -4,6 +4,7 @@
 //   qzcc build  --master M --editions E --locale L [--po P] [--fixture] --output O
 //   qzcc check  --master M --editions E FILE.po...
 //   qzcc number --master M KEY...
+//   qzcc arguments --master M --output O
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -17,7 +18,8 @@ int usage() {
     std::cerr << "usage: qzcc build --master FILE --editions FILE --locale LL [--po FILE] "
                  "[--fixture] --output FILE\n"
                  "       qzcc check --master FILE --editions FILE FILE.po...\n"
-                 "       qzcc number --master FILE KEY...\n";
+                 "       qzcc number --master FILE KEY...\n"
+                 "       qzcc arguments --master FILE --output FILE\n";
     return 2;
 }
 
@@ -60,5 +62,7 @@ int main(int argc, char **argv) {
         if (rest.empty()) return usage();
         return qzcc::run_number(request.master, rest);
     }
+    if (command == "arguments" && !request.output.empty() && rest.empty())
+        return qzcc::run_arguments(request.master, request.output);
     return usage();
 }

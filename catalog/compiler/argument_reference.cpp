@@ -1,0 +1,130 @@
+// qzcc arguments: the reference table of which keys take which arguments,
+// made from the English master so that it can never drift from the texts.
+// The table is Markdown, for the host developers' notation reference.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "diagnostics.h"
+#include "directives.h"
+#include "master.h"
+#include "qzlex731.h"
+#include "table_writer.h"
+
+namespace qzcc {
+namespace {
+
+std::string code(const std::string &text) { return "`" + text + "`"; }
+
+// "1 `%s`, 2 `%31b`, 3 `%.31s`": each argument number with the directive
+// that takes it; a star form takes two numbers.
+std::string arguments_column(const ParsedText &parsed) {
+    std::string out;
+    int number = 1;
+    for (const Directive &d : parsed.arguments()) {
+        if (!out.empty()) out += ", ";
+        if (d.star())
+            out += std::to_string(number) + "+" + std::to_string(number + 1) + " ";
+        else
+            out += std::to_string(number) + " ";
+        out += code(d.plain_form());
+        number += d.argument_count();
+    }
+    return out;
+}
+
+// What an edition writes for the arguments, where numbered forms apply.
+std::string numbered_column(const ParsedText &parsed) {
+    const std::vector<Directive> arguments = parsed.arguments();
+    if (arguments.size() < 2) return "plain form";
+    std::string out;
+    int number = 1;
+    for (const Directive &d : arguments) {
+        if (!out.empty()) out += " ";
+        out += code(numbered_form(d, number));
+        number += d.argument_count();
+    }
+    return out;
+}
+
+std::string other_column(const ParsedText &parsed) {
+    std::string out;
+    auto add = [&](const std::string &form, int count) {
+        if (count == 0) return;
+        if (!out.empty()) out += ", ";
+        out += code(form);
+        if (count > 1) out += " ×" + std::to_string(count);
+    };
+    int prefixes[4] = {0, 0, 0, 0};
+    for (const Directive &d : parsed.directives)
+        if (d.kind == Directive::Kind::class_prefix) ++prefixes[d.class_digit];
+    for (int digit = 1; digit <= 3; ++digit) add("%" + std::to_string(digit) + "z", prefixes[digit]);
+    add("%1", parsed.count(Directive::Kind::bare_one));
+    add("%n", parsed.count(Directive::Kind::line_break));
+    return out;
+}
+
+std::string render_reference(const Master &master) {
+    std::ostringstream out;
+    out << "<!-- Made from the English master by qzcc arguments; do not edit. -->\n\n"
+        << "| Key | Arguments | Argument numbers and directives | In an edition | Other directives |\n"
+        << "|---:|---:|---|---|---|\n";
+    std::vector<int> bare;
+    for (const MasterEntry &e : master.entries) {
+        if (e.set != MESSAGE_SET_NUMBER) continue;
+        const ParsedText parsed = parse_directives(e.text);
+        if (parsed.directives.empty()) {
+            bare.push_back(e.key);
+            continue;
+        }
+        const int count = parsed.argument_count();
+        out << "| " << e.key << " | " << count << " | " << arguments_column(parsed) << " | "
+            << (count == 0 ? "" : numbered_column(parsed)) << " | " << other_column(parsed) << " |\n";
+    }
+    out << "\nKeys that hold no directive at all, and so take no argument (" << bare.size()
+        << "): ";
+    for (std::size_t i = 0; i < bare.size(); ++i) out << (i ? ", " : "") << bare[i];
+    out << ".\n";
+    return out.str();
+}
+
+} // namespace
+
+int run_arguments(const std::string &master_path, const std::string &output) {
+    Diagnostics diags;
+    const Master master = load_master(master_path, {}, diags);
+    if (!diags.has_errors()) {
+        const std::string content = render_reference(master);
+        std::error_code ec;
+        const auto status = std::filesystem::status(output, ec);
+        if (output == "-") {
+            std::cout << content << std::flush;
+            if (!std::cout) diags.error("standard output", 0, "cannot write the table");
+        } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+            // Never replace a device or a folder with the table.
+            diags.error(output, 0, "not a regular file; the table is written to a file or to -");
+        } else {
+            // An unchanged table is left alone, so nothing downstream rebuilds.
+            // (Read through the stream, which turns a read error into a
+            // state rather than an exception.)
+            std::ifstream existing(output, std::ios::binary);
+            std::ostringstream old;
+            if (existing.is_open()) old << existing.rdbuf();
+            if (!existing.is_open() || !existing || old.str() != content)
+                write_file_atomically(output, content, diags);
+        }
+    }
+    std::cerr << diags.render();
+    if (diags.has_errors()) {
+        std::cerr << diags.error_count() << (diags.error_count() == 1 ? " error" : " errors")
+                  << "; nothing written\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace qzcc

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes the release twice, from two clones of the current commit at
+# different paths, with different time zones, umasks and locales, and
+# requires byte-identical archives and SHA256SUMS; then checks the
+# archives with check_release.sh. Builds every platform twice, so it runs
+# in CI (.ci/run), not in the test preset.
+#
+#   tests/release/reproducible_release.sh [PLATFORM...]
+# Only committed changes are released: the clones are of HEAD.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+work=$(mktemp -d "${TMPDIR:-/tmp}/qzlex-repro.XXXXXX")
+keep=""
+trap '[ -n "$keep" ] || rm -rf "$work"' EXIT
+
+release_in() { # <clone dir> <TZ> <umask> <locale> [PLATFORM...]
+  local dir=$1 zone=$2 mask=$3 locale=$4
+  shift 4
+  git clone -q --no-hardlinks "$root" "$dir"
+  echo "reproducible_release: releasing in $dir (TZ=$zone, umask $mask, LANG=$locale)"
+  (cd "$dir" && umask "$mask" && env -u SOURCE_DATE_EPOCH TZ="$zone" LANG="$locale" LC_ALL="$locale" \
+     scripts/release.sh "$@") >"$dir.log" 2>&1 || { tail -n 40 "$dir.log" >&2; keep=1; exit 1; }
+}
+
+release_in "$work/a/qzlex731" UTC 022 C "$@"
+release_in "$work/second/clone/at/another/path" Asia/Kolkata 077 C.UTF-8 "$@"
+
+first="$work/a/qzlex731/dist" second="$work/second/clone/at/another/path/dist"
+(cd "$first" && ls) >"$work/first.list"
+(cd "$second" && ls) >"$work/second.list"
+diff -u "$work/first.list" "$work/second.list" >&2 || { echo "reproducible_release: FAIL: the two releases hold other files" >&2; exit 1; }
+differ=0
+while IFS= read -r f; do
+  if cmp -s "$first/$f" "$second/$f"; then
+    printf '  same  %10s  %s\n' "$(stat -c %s "$first/$f")" "$f"
+  else
+    printf '  DIFF  %10s  %s\n' "$(stat -c %s "$first/$f")" "$f"
+    differ=1
+  fi
+done <"$work/first.list"
+if [ "$differ" -ne 0 ]; then
+  keep=1
+  echo "reproducible_release: FAIL: the releases differ; both are kept in $work" >&2
+  exit 1
+fi
+echo "reproducible_release: the two releases are byte-identical"
+tests/release/check_release.sh "$first" "$(git log -1 --format=%ct)"
