@@ -3,8 +3,12 @@
 // this much.
 #include <cstdint>
 
+#include "qzlex731.h"
+
 namespace {
-const char *const texts[168] = {
+// Indexed by key: one empty slot stands below the first key.
+static_assert(FIRST_MESSAGE_KEY == 1);
+const char *const texts[LAST_MESSAGE_KEY + 1] = {
     "",
 #include "texts.inc"
 };

@@ -29,9 +29,9 @@ std::vector<std::string> read_edition(const std::string &locale) {
     library.qzextent(hostkit::malloc_host());
     CatalogHandle *handle = library.create(nullptr);
     std::vector<std::string> texts;
-    for (int32_t key = 1; handle != nullptr && key <= 167; ++key) {
+    for (int32_t key = FIRST_MESSAGE_KEY; handle != nullptr && key <= LAST_MESSAGE_KEY; ++key) {
         const char *text = nullptr;
-        if (handle->get_text(handle, &text, 1090, key) != STATUS_OK) return {};
+        if (handle->get_text(handle, &text, MESSAGE_SET_NUMBER, key) != STATUS_OK) return {};
         texts.emplace_back(text);
     }
     if (handle != nullptr) handle->destroy(handle);
@@ -68,13 +68,13 @@ int main(int argc, char **argv) {
     const std::string dir = argv[1];
     const auto texts = read_edition(argv[2]);
     const auto english = read_edition("en");
-    if (texts.size() != 167 || english.size() != 167) {
+    if (texts.size() != MESSAGE_KEY_COUNT || english.size() != MESSAGE_KEY_COUNT) {
         std::fprintf(stderr, "make_peer_catalogs: cannot read the %s and en editions\n", argv[2]);
         return 1;
     }
     std::ofstream msg(dir + "/qzlexbench.msg"), po(dir + "/qzlexbench.po"),
         icu(dir + "/qzlexbench.txt"), inc(dir + "/texts.inc");
-    msg << "$quote\n$set 1090\n";
+    msg << "$quote\n$set " << MESSAGE_SET_NUMBER << "\n";
     po << "msgid \"\"\nmsgstr \"\"\n"
           "\"Project-Id-Version: qzlexbench\\n\"\n\"PO-Revision-Date: 2000-01-01 00:00+0000\\n\"\n"
           "\"Last-Translator: none\\n\"\n\"Language-Team: none\\n\"\n\"Language: " << argv[2] << "\\n\"\n"
@@ -82,9 +82,9 @@ int main(int argc, char **argv) {
           "\"Content-Transfer-Encoding: 8bit\\n\"\n\n";
     icu << "qzlexbench:table(nofallback) {\n";
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::size_t key = i + 1;
+        const std::size_t key = i + FIRST_MESSAGE_KEY;
         msg << key << ' ' << gencat_text(texts[i]) << '\n';
-        po << "msgctxt \"1090:" << key << "\"\nmsgid " << quoted(english[i]) << "\nmsgstr "
+        po << "msgctxt \"" << MESSAGE_SET_NUMBER << ":" << key << "\"\nmsgid " << quoted(english[i]) << "\nmsgstr "
            << quoted(texts[i]) << "\n\n";
         char name[8];
         std::snprintf(name, sizeof name, "k%03zu", key);
@@ -95,6 +95,6 @@ int main(int argc, char **argv) {
     // The English ids too, for the gettext lookups.
     std::ofstream ids(dir + "/english_ids.inc");
     for (std::size_t i = 0; i < english.size(); ++i)
-        ids << "\"1090:" << i + 1 << "\\004\" " << quoted(english[i]) << ",\n";
+        ids << "\"" << MESSAGE_SET_NUMBER << ":" << i + FIRST_MESSAGE_KEY << "\\004\" " << quoted(english[i]) << ",\n";
     return msg && po && icu && inc && ids ? 0 : 1;
 }

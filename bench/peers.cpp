@@ -16,7 +16,7 @@
 namespace bench {
 namespace {
 
-const char *const english_ids[167] = {
+const char *const english_ids[MESSAGE_KEY_COUNT] = {
 #include "english_ids.inc"
 };
 
@@ -80,23 +80,23 @@ bool open_peers(Peers &p) {
     // Every peer must give the module's own text for every key, or the
     // figures compare different work.
     std::size_t translated = 0;
-    for (int32_t key = 1; key <= 167; ++key) {
+    for (int32_t key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key) {
         const char *expected = nullptr;
-        p.handle->get_text(p.handle, &expected, 1090, key);
+        p.handle->get_text(p.handle, &expected, MESSAGE_SET_NUMBER, key);
         const char *plain = nullptr;
         const std::string k = "key " + std::to_string(key);
         if (std::strcmp(p.floor(key), expected) != 0) return fail("floor differs at " + k);
-        if (p.plain_get_text(p.handle, &plain, 1090, key) != STATUS_OK || std::strcmp(plain, expected) != 0)
+        if (p.plain_get_text(p.handle, &plain, MESSAGE_SET_NUMBER, key) != STATUS_OK || std::strcmp(plain, expected) != 0)
             return fail("plain search differs at " + k);
-        if (std::strcmp(catgets(p.catalog, 1090, key, ""), expected) != 0) return fail("catgets differs at " + k);
-        const char *id = english_ids[key - 1];
+        if (std::strcmp(catgets(p.catalog, MESSAGE_SET_NUMBER, key, ""), expected) != 0) return fail("catgets differs at " + k);
+        const char *id = english_ids[key - FIRST_MESSAGE_KEY];
         const char *translation = dgettext("qzlexbench", id);
         if (std::strcmp(translation, expected) != 0) return fail("dgettext differs at " + k + " (is the .mo found?)");
         if (translation != id) ++translated;
 #if QZBENCH_WITH_ICU
         int32_t length = 0;
         status = U_ZERO_ERROR;
-        const UChar *by_index = ures_getStringByIndex(p.bundle, key - 1, &length, &status);
+        const UChar *by_index = ures_getStringByIndex(p.bundle, key - FIRST_MESSAGE_KEY, &length, &status);
         if (U_FAILURE(status) || utf8_of(by_index, length) != expected) return fail("ICU by index differs at " + k);
         char name[8];
         std::snprintf(name, sizeof name, "k%03d", key);
@@ -105,7 +105,8 @@ bool open_peers(Peers &p) {
         if (U_FAILURE(status) || utf8_of(by_key, length) != expected) return fail("ICU by key differs at " + k);
 #endif
     }
-    if (translated != 167) return fail("dgettext returned its message id " + std::to_string(167 - translated) + " times");
+    if (translated != MESSAGE_KEY_COUNT)
+        return fail("dgettext returned its message id " + std::to_string(MESSAGE_KEY_COUNT - translated) + " times");
     return true;
 }
 

@@ -32,7 +32,7 @@ struct Peers {
 #if QZBENCH_WITH_ICU
     UResourceBundle *bundle = nullptr;
 #endif
-    const char *const *gettext_ids = nullptr; // "1090:N\004English", by key - 1
+    const char *const *gettext_ids = nullptr; // "1090:N\004English", from the first key
 };
 
 // Opens everything or says on stderr what failed and returns false.

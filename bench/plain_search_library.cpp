@@ -7,13 +7,13 @@
 
 namespace {
 
-const char *const texts[167] = {
+const char *const texts[MESSAGE_KEY_COUNT] = {
 #include "texts.inc"
 };
 
 struct Tables {
     SetDirectory directory;
-    CatalogEntry rows[168];
+    CatalogEntry rows[MESSAGE_KEY_COUNT + 1]; // and the closing zero row
 };
 
 constexpr Tables make_tables() {
@@ -22,10 +22,11 @@ constexpr Tables make_tables() {
         t.directory.first_row[set] = -1;
         t.directory.row_count[set] = 0;
     }
-    t.directory.first_row[1090] = 0;
-    t.directory.row_count[1090] = 167;
-    for (int i = 0; i < 167; ++i) t.rows[i] = CatalogEntry{1090, static_cast<int16_t>(i + 1), 0, texts[i]};
-    t.rows[167] = CatalogEntry{0, 0, 0, nullptr};
+    t.directory.first_row[MESSAGE_SET_NUMBER] = 0;
+    t.directory.row_count[MESSAGE_SET_NUMBER] = MESSAGE_KEY_COUNT;
+    for (int i = 0; i < MESSAGE_KEY_COUNT; ++i)
+        t.rows[i] = CatalogEntry{MESSAGE_SET_NUMBER, static_cast<int16_t>(i + FIRST_MESSAGE_KEY), 0, texts[i]};
+    t.rows[MESSAGE_KEY_COUNT] = CatalogEntry{0, 0, 0, nullptr};
     return t;
 }
 

@@ -10,7 +10,3 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory("${QZLEX_GOOGLETEST_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
-# It is not our code: our warning flags do not apply to it.
-foreach(target IN ITEMS gtest gtest_main)
-  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS "")
-endforeach()

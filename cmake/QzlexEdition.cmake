@@ -9,7 +9,6 @@
 # PO defaults to catalog/<locale>.po when it exists. FIXTURE lets a test
 # catalog hold sets, gaps and empty texts that no real edition has.
 
-include("${CMAKE_CURRENT_LIST_DIR}/Sanitize.cmake")
 if(WIN32)
   include("${CMAKE_CURRENT_LIST_DIR}/WindowsModule.cmake")
 endif()
@@ -43,6 +42,7 @@ function(qzlex_module_code target)
   target_include_directories(${target} PRIVATE
     "${PROJECT_SOURCE_DIR}/include" "${QZLEX_RUNTIME_DIR}")
   set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  qzlex_warnings(${target})
 endfunction()
 
 # Exports every module has besides its creation export.
@@ -138,6 +138,5 @@ function(qzlex_add_edition locale)
   endif()
 endfunction()
 
-# The record of this build, shared by every edition.
+# The build identification settings, and qzlex_add_build_record().
 include("${CMAKE_CURRENT_LIST_DIR}/BuildRecord.cmake")
-qzlex_add_build_record()

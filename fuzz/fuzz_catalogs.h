@@ -53,7 +53,6 @@ inline const std::vector<qzcc::EditionProfile> &profiles() {
     return all;
 }
 
-// A broken property: says what and stops the run, so libFuzzer keeps the input.
 // Bytes as printable ASCII, the rest as \xHH, for a failure report.
 inline std::string printable(const std::string &s) {
     std::string out;
@@ -70,6 +69,7 @@ inline std::string printable(const std::string &s) {
     return out;
 }
 
+// A broken property: says what and stops the run, so libFuzzer keeps the input.
 [[noreturn]] inline void fail(const std::string &what) {
     std::fwrite(what.data(), 1, what.size(), stderr);
     std::fputc('\n', stderr);

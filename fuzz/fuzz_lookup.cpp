@@ -37,7 +37,7 @@ std::unique_ptr<LoadedModule> load(const std::string &name, fuzz::LookupModel mo
     auto m = std::make_unique<LoadedModule>();
     m->name = name;
     m->model = std::move(model);
-    const std::string path = std::string(QZLEX_FUZZ_MODULE_DIR) + "/" + name + ".so";
+    const std::string path = std::string(QZLEX_FUZZ_MODULE_DIR) + "/" + name + QZ_MODULE_FILE_SUFFIX;
     if (!m->library.load(path, name)) fuzz::fail("fuzz: " + m->library.error());
     std::uint64_t major = 0, minor = 0;
     m->library.qzextver(hostkit::malloc_host(), &major, &minor);
@@ -82,7 +82,7 @@ private:
 std::int32_t take_set(ByteReader &in, unsigned mode) {
     switch (mode) {
     case 0: return in.take<std::int32_t>();
-    case 1: return MAX_SET_NUMBER + in.take<std::int8_t>();
+    case 1: return MESSAGE_SET_NUMBER + in.take<std::int8_t>();
     case 2: return in.take<std::int16_t>();
     default: return in.take<std::int8_t>();
     }

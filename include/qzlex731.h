@@ -233,6 +233,12 @@ typedef CatalogHandle *(*QzCreateCatalogFn)(void *creation_argument);
 #define QZ_EXPORT_BIND "qzextent"
 #define QZ_EXPORT_BIND_VERSION "qzextver"
 #define QZ_MODULE_FAMILY "qzlex731"
+/* A module's file name: QZ_MODULE_FAMILY, the locale, then this suffix. */
+#if defined(_WIN32)
+#define QZ_MODULE_FILE_SUFFIX ".dll"
+#else
+#define QZ_MODULE_FILE_SUFFIX ".so"
+#endif
 
 /* ---- Build identification record ------------------------------------- */
 

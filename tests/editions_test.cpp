@@ -1,8 +1,11 @@
-// Every built edition against this release's manifest: the kind of every
-// key, the worked examples, the characters and directives each may hold,
-// and the same set directory everywhere.
+// Every built edition against the editions table and the master: each
+// text obeys the rules, holds only what its line in editions.txt allows, and
+// the set directory is the same everywhere. The ten editions of this release
+// are also held to the kind of every key in data/edition_kinds.txt; an
+// edition without a line there is judged by the rules alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -10,6 +13,7 @@
 
 #include "catalog_reader.h"
 #include "edition.h"
+#include "edition_profile.h"
 #include "master.h"
 
 namespace {
@@ -52,6 +56,22 @@ std::map<int, std::string> english() {
     return out;
 }
 
+// The edition's line of editions.txt.
+qzcc::EditionProfile profile_of(const std::string &locale) {
+    qzcc::Diagnostics diags;
+    const auto profiles = qzcc::read_profiles(built_modules::catalog_dir() + "/editions.txt", diags);
+    EXPECT_FALSE(diags.has_errors()) << diags.render();
+    const qzcc::EditionProfile *profile = qzcc::find_profile(profiles, locale);
+    EXPECT_NE(profile, nullptr) << "no line for " << locale << " in editions.txt";
+    return profile ? *profile : qzcc::EditionProfile{};
+}
+
+int count_of(const std::string &s, const std::string &what) {
+    int n = 0;
+    for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
+    return n;
+}
+
 class Edition : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override { texts = testing_host::read_edition(GetParam()); }
@@ -60,10 +80,10 @@ protected:
 
 TEST_P(Edition, KindOfEveryKeyMatchesTheManifest) {
     const auto all = manifest();
-    ASSERT_TRUE(all.count(GetParam())) << "no manifest line for " << GetParam();
+    if (!all.count(GetParam())) GTEST_SKIP() << "no line for " << GetParam() << " in data/edition_kinds.txt";
     const Manifest &m = all.at(GetParam());
     const auto en = english();
-    ASSERT_EQ(texts.size(), 167u);
+    ASSERT_EQ(texts.size(), std::size_t{MESSAGE_KEY_COUNT});
     for (const auto &[key, text] : texts) {
         const qzcc::TextKind want = m.english.count(key)    ? qzcc::TextKind::english
                                     : m.numbered.count(key) ? qzcc::TextKind::numbered_english
@@ -73,27 +93,41 @@ TEST_P(Edition, KindOfEveryKeyMatchesTheManifest) {
     }
 }
 
+TEST_P(Edition, EveryStoredTextObeysTheRules) {
+    const qzcc::EditionProfile profile = profile_of(GetParam());
+    const auto en = english();
+    ASSERT_EQ(texts.size(), std::size_t{MESSAGE_KEY_COUNT});
+    qzcc::Diagnostics diags;
+    for (const auto &[key, text] : texts)
+        qzcc::check_edition_text(profile, key, en.at(key), text, {hostkit::module_name(GetParam()), 0}, diags);
+    EXPECT_FALSE(diags.has_errors()) << diags.render();
+}
+
 TEST_P(Edition, FixedTextsAndDirectivesHoldEverywhere) {
-    EXPECT_EQ(texts.at(154), "Data Set Control");
-    for (int key : {157, 160, 163}) EXPECT_EQ(texts.at(key), "Connection");
-    const bool en = GetParam() == "en";
+    const qzcc::EditionProfile profile = profile_of(GetParam());
+    const auto en = english();
     for (int key : {25, 43}) EXPECT_NE(texts.at(key).find("%@*s"), std::string::npos) << key;
     EXPECT_NE(texts.at(107).find("%@ld"), std::string::npos);
     EXPECT_NE(texts.at(124).find("%*s"), std::string::npos);
-    if (!en) {
+    // A text of two or more arguments that is not the English text numbers them.
+    if (texts.at(26) != en.at(26)) {
         EXPECT_NE(texts.at(26).find("%@#1*#2s"), std::string::npos);
         EXPECT_NE(texts.at(26).find("%#3s"), std::string::npos);
-        for (int key : {145, 148}) EXPECT_NE(texts.at(key).find("(%#2d)"), std::string::npos) << key;
     }
-    const auto count = [](const std::string &s, const std::string &what) {
-        int n = 0;
-        for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(count(texts.at(21), "%n"), GetParam() == "it" ? 0 : 2);
-    const bool may_break = GetParam() == "ja" || GetParam() == "zh" || GetParam() == "zt";
+    for (int key : {145, 148}) {
+        if (texts.at(key) != en.at(key)) {
+            EXPECT_NE(texts.at(key).find("%#2d"), std::string::npos) << key;
+        }
+    }
+    // Key 21's two line breaks stay, unless the edition may set it on one line.
+    const int breaks = count_of(texts.at(21), "%n");
+    if (profile.single_line.count(21)) {
+        EXPECT_TRUE(breaks == 0 || breaks == count_of(en.at(21), "%n")) << texts.at(21);
+    } else {
+        EXPECT_EQ(breaks, count_of(en.at(21), "%n"));
+    }
     for (const auto &[key, text] : texts) {
-        if (!may_break) {
+        if (!profile.break_keys.count(key)) {
             EXPECT_EQ(text.find("%w"), std::string::npos) << key;
         }
         for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << key;
@@ -101,28 +135,33 @@ TEST_P(Edition, FixedTextsAndDirectivesHoldEverywhere) {
 }
 
 TEST_P(Edition, AnswersEverySetAndKeyLikeEnglish) {
-    hostkit::ModuleLibrary library;
-    testing_host::load_module(library, hostkit::module_name(GetParam()));
-    testing_host::FakeHost host;
-    library.qzextent(host.services());
-    CatalogHandle *handle = library.create(nullptr);
+    const testing_host::OpenedEdition edition(GetParam());
+    CatalogHandle *handle = edition.handle();
     ASSERT_NE(handle, nullptr);
-    // The directory is the same in every edition: set 1090 alone, 167 rows.
+    // The directory is the same in every edition: the message set alone.
     for (int32_t set = -2; set <= MAX_SET_NUMBER + 2; ++set) {
-        ASSERT_EQ(handle->has_set(handle, set), set == 1090 ? STATUS_OK : STATUS_NOT_FOUND) << set;
+        const uint32_t want = set == MESSAGE_SET_NUMBER ? STATUS_OK : STATUS_NOT_FOUND;
+        ASSERT_EQ(handle->has_set(handle, set), want) << set;
         const char *text = nullptr;
-        ASSERT_EQ(handle->get_text(handle, &text, set, 1), set == 1090 ? STATUS_OK : STATUS_NOT_FOUND) << set;
+        ASSERT_EQ(handle->get_text(handle, &text, set, FIRST_MESSAGE_KEY), want) << set;
     }
-    for (int32_t key = -2; key <= 170; ++key) {
+    for (int32_t key = FIRST_MESSAGE_KEY - 3; key <= LAST_MESSAGE_KEY + 3; ++key) {
         const char *text = nullptr;
-        EXPECT_EQ(handle->get_text(handle, &text, 1090, key),
-                  key >= 1 && key <= 167 ? STATUS_OK : STATUS_NOT_FOUND) << key;
+        EXPECT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, key),
+                  key >= FIRST_MESSAGE_KEY && key <= LAST_MESSAGE_KEY ? STATUS_OK : STATUS_NOT_FOUND) << key;
     }
-    handle->destroy(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, Edition, ::testing::ValuesIn(built_modules::locales()),
                          [](const auto &param_info) { return param_info.param; });
+
+// A line of the manifest pins an edition only while the build makes it.
+TEST(EditionManifest, NamesOnlyBuiltEditions) {
+    const auto built = built_modules::locales();
+    for (const auto &[locale, kinds] : manifest())
+        EXPECT_NE(std::find(built.begin(), built.end(), locale), built.end())
+            << "data/edition_kinds.txt has a line for " << locale << ", which editions.txt does not build";
+}
 
 TEST(WorkedExamples, AreHeldByteForByte) {
     struct Case {

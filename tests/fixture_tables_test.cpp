@@ -25,9 +25,10 @@ TEST(FixtureTables, LookupFollowsTheTablesExactly) {
         {0, 0, "set zero, key zero"}, {0, 1, nullptr},
         {7, 3, "seven three"},        {7, 2, nullptr},          {7, 4, nullptr},
         {7, 32767, "largest key"},    {7, 32767 + 65536, nullptr}, {7, 3 + 65536, nullptr},
-        {1090, 1, "first"},           {1090, 9, "ninth"},       {1090, 200, "two hundred"},
-        {1090, 2, nullptr},           {1090, 201, nullptr},     {1090, 0, nullptr},
-        {1090, 5, nullptr}, // present, but its text is empty: not found
+        // The highest set of the directory.
+        {MAX_SET_NUMBER, 1, "first"},   {MAX_SET_NUMBER, 9, "ninth"},   {MAX_SET_NUMBER, 200, "two hundred"},
+        {MAX_SET_NUMBER, 2, nullptr},   {MAX_SET_NUMBER, 201, nullptr}, {MAX_SET_NUMBER, 0, nullptr},
+        {MAX_SET_NUMBER, 5, nullptr}, // present, but its text is empty: not found
         {8, 3, nullptr},              {6, 3, nullptr},
     };
     for (const Case &c : cases) {
@@ -41,8 +42,9 @@ TEST(FixtureTables, LookupFollowsTheTablesExactly) {
             EXPECT_EQ(text, nullptr);
         }
     }
-    for (int32_t set : {0, 7, 1090}) EXPECT_EQ(handle->has_set(handle, set), STATUS_OK) << set;
-    for (int32_t set : {1, 6, 8, 1089, 1091, -1}) EXPECT_EQ(handle->has_set(handle, set), STATUS_NOT_FOUND) << set;
+    for (int32_t set : {0, 7, MAX_SET_NUMBER}) EXPECT_EQ(handle->has_set(handle, set), STATUS_OK) << set;
+    for (int32_t set : {1, 6, 8, MAX_SET_NUMBER - 1, MAX_SET_NUMBER + 1, -1})
+        EXPECT_EQ(handle->has_set(handle, set), STATUS_NOT_FOUND) << set;
     handle->destroy(handle);
 }
 

@@ -151,12 +151,12 @@ TEST_P(ModuleContract, TwoHandlesHaveTheirOwnPools) {
     EXPECT_NE(first, second);
     EXPECT_NE(first->pool, second->pool);
     const char *text_first = nullptr, *text_second = nullptr;
-    EXPECT_EQ(first->get_text(first, &text_first, 1090, 3), STATUS_OK);
+    EXPECT_EQ(first->get_text(first, &text_first, MESSAGE_SET_NUMBER, 3), STATUS_OK);
     first->destroy(first);
     EXPECT_EQ(host.pool_destroy_calls().size(), 1u);
-    EXPECT_EQ(second->get_text(second, &text_second, 1090, 3), STATUS_OK);
+    EXPECT_EQ(second->get_text(second, &text_second, MESSAGE_SET_NUMBER, 3), STATUS_OK);
     EXPECT_EQ(text_first, text_second) << "texts are module data, shared by every handle";
-    EXPECT_EQ(second->has_set(second, 1090), STATUS_OK);
+    EXPECT_EQ(second->has_set(second, MESSAGE_SET_NUMBER), STATUS_OK);
     second->destroy(second);
     EXPECT_EQ(host.live_pools(), 0u);
 }
@@ -166,7 +166,7 @@ TEST_P(ModuleContract, TextOutlivesItsHandle) {
     CatalogHandle *handle = bind_and_create(host);
     ASSERT_NE(handle, nullptr);
     const char *text = nullptr;
-    ASSERT_EQ(handle->get_text(handle, &text, 1090, 167), STATUS_OK);
+    ASSERT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, LAST_MESSAGE_KEY), STATUS_OK);
     const std::string before = text;
     handle->destroy(handle);
     EXPECT_EQ(std::string(text), before);
@@ -215,13 +215,27 @@ struct Lookup {
 };
 
 const Lookup lookups[] = {
-    {1090, 1, true},         {1090, 167, true},        {1090, 84, true},
-    {1090, 0, false},        {1090, 168, false},       {1090, -1, false},
-    {1090, 32767, false},    {1090, 32768, false},     {1090, 65537, false},
-    {1090, 65536 + 167, false}, {1090, INT_MIN, false}, {1090, INT_MAX, false},
-    {1089, 1, false},        {0, 1, false},            {1091, 1, false},
-    {-1, 1, false},          {1090 + 65536, 1, false}, {1090 - 65536, 1, false},
-    {INT_MIN, 1, false},     {INT_MAX, 1, false},      {1090 + (1 << 16), 167, false},
+    {MESSAGE_SET_NUMBER, FIRST_MESSAGE_KEY, true},
+    {MESSAGE_SET_NUMBER, LAST_MESSAGE_KEY, true},
+    {MESSAGE_SET_NUMBER, 84, true},
+    {MESSAGE_SET_NUMBER, FIRST_MESSAGE_KEY - 1, false},
+    {MESSAGE_SET_NUMBER, LAST_MESSAGE_KEY + 1, false},
+    {MESSAGE_SET_NUMBER, -1, false},
+    {MESSAGE_SET_NUMBER, 32767, false},
+    {MESSAGE_SET_NUMBER, 32768, false},
+    {MESSAGE_SET_NUMBER, 65536 + FIRST_MESSAGE_KEY, false},
+    {MESSAGE_SET_NUMBER, 65536 + LAST_MESSAGE_KEY, false},
+    {MESSAGE_SET_NUMBER, INT_MIN, false},
+    {MESSAGE_SET_NUMBER, INT_MAX, false},
+    {MESSAGE_SET_NUMBER - 1, FIRST_MESSAGE_KEY, false},
+    {0, FIRST_MESSAGE_KEY, false},
+    {MAX_SET_NUMBER + 1, FIRST_MESSAGE_KEY, false},
+    {-1, FIRST_MESSAGE_KEY, false},
+    {MESSAGE_SET_NUMBER + 65536, FIRST_MESSAGE_KEY, false},
+    {MESSAGE_SET_NUMBER - 65536, FIRST_MESSAGE_KEY, false},
+    {INT_MIN, FIRST_MESSAGE_KEY, false},
+    {INT_MAX, FIRST_MESSAGE_KEY, false},
+    {MESSAGE_SET_NUMBER + 65536, LAST_MESSAGE_KEY, false},
 };
 
 TEST_P(ModuleContract, LookupAtEveryEdge) {
@@ -241,8 +255,9 @@ TEST_P(ModuleContract, LookupAtEveryEdge) {
             EXPECT_EQ(text, nullptr) << l.set << "/" << l.key;
         }
     }
-    for (int32_t set : {1090, 1089, 0, 1091, -1, INT_MIN, INT_MAX, 1090 + 65536})
-        EXPECT_EQ(handle->has_set(handle, set), set == 1090 ? STATUS_OK : STATUS_NOT_FOUND) << set;
+    for (int32_t set : {MESSAGE_SET_NUMBER, MESSAGE_SET_NUMBER - 1, 0, MAX_SET_NUMBER + 1, -1, INT_MIN, INT_MAX,
+                        MESSAGE_SET_NUMBER + 65536})
+        EXPECT_EQ(handle->has_set(handle, set), set == MESSAGE_SET_NUMBER ? STATUS_OK : STATUS_NOT_FOUND) << set;
     EXPECT_TRUE(host.pool_alloc_calls().size() == 1u) << "lookups allocate nothing";
     handle->destroy(handle);
 }
@@ -253,11 +268,11 @@ TEST_P(ModuleContract, NullHandleIsReportedAndTextLeftAlone) {
     ASSERT_NE(handle, nullptr);
     const char sentinel[] = "untouched";
     const char *text = sentinel;
-    EXPECT_EQ(handle->get_text(nullptr, &text, 1090, 1), STATUS_NO_HANDLE);
+    EXPECT_EQ(handle->get_text(nullptr, &text, MESSAGE_SET_NUMBER, FIRST_MESSAGE_KEY), STATUS_NO_HANDLE);
     EXPECT_EQ(text, sentinel);
     EXPECT_EQ(handle->get_text(nullptr, &text, -5, -5), STATUS_NO_HANDLE);
     EXPECT_EQ(text, sentinel);
-    EXPECT_EQ(handle->has_set(nullptr, 1090), STATUS_NO_HANDLE);
+    EXPECT_EQ(handle->has_set(nullptr, MESSAGE_SET_NUMBER), STATUS_NO_HANDLE);
     EXPECT_EQ(handle->has_set(nullptr, 5000), STATUS_NO_HANDLE);
     handle->destroy(handle);
 }

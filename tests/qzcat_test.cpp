@@ -138,7 +138,9 @@ TEST(Qzcat, StatsAndShowCoverEveryBuiltEdition) {
     EXPECT_EQ(show.status, 0) << show.err;
     EXPECT_NE(show.out.find("en  Unable to set isolation level to %@*s.%n %s.\n"), std::string::npos);
     EXPECT_NE(show.out.find("fr  Unable to set isolation level to %@#1*#2s.%n %#3s.\n"), std::string::npos);
-    EXPECT_EQ(std::count(show.out.begin(), show.out.end(), '\n'), 10);
+    // One line per edition of the editions table.
+    EXPECT_EQ(static_cast<std::size_t>(std::count(show.out.begin(), show.out.end(), '\n')),
+              built_modules::locales().size());
 }
 
 } // namespace

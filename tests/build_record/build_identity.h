@@ -8,6 +8,7 @@
 #include <string>
 
 #include "built_modules.h"
+#include "qzlex731.h"
 
 namespace build_identity {
 
@@ -21,11 +22,7 @@ inline std::map<std::string, std::string> settings() {
 }
 
 inline std::string module_file(const std::string &module) {
-#if defined(_WIN32)
-    return built_modules::path_of(module + ".dll");
-#else
-    return built_modules::path_of(module + ".so");
-#endif
+    return built_modules::path_of(module + QZ_MODULE_FILE_SUFFIX);
 }
 
 inline std::string file_name(const std::string &module) {

@@ -139,7 +139,8 @@ TEST_P(VersionResource, TranslationIsZeroZero) {
     EXPECT_EQ(translation.value, (std::vector<unsigned char>{0, 0, 0, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Editions, VersionResource, ::testing::ValuesIn(modules()));
+INSTANTIATE_TEST_SUITE_P(Editions, VersionResource, ::testing::ValuesIn(modules()),
+                         [](const auto &param_info) { return param_info.param; });
 
 TEST(VersionResourceAcrossEditions, SameLengthAndOnlyTheNamesAndTimeDiffer) {
     const auto en = resource_of("qzlex731en");

@@ -20,15 +20,12 @@
 
 namespace {
 
-constexpr int32_t set_1090 = 1090;
-constexpr int32_t last_key = 167;
-
 // One loaded edition with the answers every thread must see.
 struct Edition {
     hostkit::ModuleLibrary library;
     QzVersionRecordFn qzvercn1 = nullptr;
     CatalogHandle *shared = nullptr;
-    std::array<const char *, last_key + 1> texts{}; // by key; [0] unused
+    std::array<const char *, LAST_MESSAGE_KEY + 1> texts{}; // by key; below the first unused
     std::array<unsigned char, VERSION_RECORD_SIZE> record{};
 };
 
@@ -41,19 +38,21 @@ struct Query {
 };
 
 Query draw(std::mt19937 &rng) {
-    static constexpr int32_t odd_sets[] = {0, 1, 1089, 1091, -1, INT32_MIN, INT32_MAX, 65536 + 1090};
-    static constexpr int32_t odd_keys[] = {0, 168, -1, 65537, 65536 + 167, INT32_MIN, INT32_MAX, 32767};
+    static constexpr int32_t odd_sets[] = {0, 1, MESSAGE_SET_NUMBER - 1, MAX_SET_NUMBER + 1, -1,
+                                           INT32_MIN, INT32_MAX, 65536 + MESSAGE_SET_NUMBER};
+    static constexpr int32_t odd_keys[] = {FIRST_MESSAGE_KEY - 1, LAST_MESSAGE_KEY + 1, -1, 65536 + FIRST_MESSAGE_KEY,
+                                           65536 + LAST_MESSAGE_KEY, INT32_MIN, INT32_MAX, 32767};
     const auto r = static_cast<uint32_t>(rng());
     switch (r % 8) {
-    case 0: return {odd_sets[(r >> 3) % 8], static_cast<int32_t>((r >> 6) % 170)};
-    case 1: return {set_1090, odd_keys[(r >> 3) % 8]};
-    default: return {set_1090, static_cast<int32_t>((r >> 3) % last_key + 1)};
+    case 0: return {odd_sets[(r >> 3) % 8], static_cast<int32_t>((r >> 6) % (LAST_MESSAGE_KEY + 3))};
+    case 1: return {MESSAGE_SET_NUMBER, odd_keys[(r >> 3) % 8]};
+    default: return {MESSAGE_SET_NUMBER, static_cast<int32_t>((r >> 3) % MESSAGE_KEY_COUNT + FIRST_MESSAGE_KEY)};
     }
 }
 
 // Checks one lookup against the model; returns false on any difference.
 bool lookup_matches(const Edition &edition, CatalogHandle *handle, Query q) {
-    const bool present = q.set == set_1090 && q.key >= 1 && q.key <= last_key;
+    const bool present = q.set == MESSAGE_SET_NUMBER && q.key >= FIRST_MESSAGE_KEY && q.key <= LAST_MESSAGE_KEY;
     const char *text = reinterpret_cast<const char *>(uintptr_t{1}); // must be overwritten
     const QzStatus status = handle->get_text(handle, &text, q.set, q.key);
     if (present) {
@@ -62,7 +61,7 @@ bool lookup_matches(const Edition &edition, CatalogHandle *handle, Query q) {
         return false;
     }
     const QzStatus has = handle->has_set(handle, q.set);
-    return has == (q.set == set_1090 ? STATUS_OK : STATUS_NOT_FOUND);
+    return has == (q.set == MESSAGE_SET_NUMBER ? STATUS_OK : STATUS_NOT_FOUND);
 }
 
 class Concurrency : public ::testing::Test {
@@ -77,8 +76,9 @@ protected:
             e->library.qzextent(host.services());
             e->shared = e->library.create(nullptr);
             ASSERT_NE(e->shared, nullptr);
-            for (int32_t key = 1; key <= last_key; ++key)
-                ASSERT_EQ(e->shared->get_text(e->shared, &e->texts[static_cast<std::size_t>(key)], set_1090, key), STATUS_OK);
+            for (int32_t key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key)
+                ASSERT_EQ(e->shared->get_text(e->shared, &e->texts[static_cast<std::size_t>(key)], MESSAGE_SET_NUMBER, key),
+                          STATUS_OK);
             ASSERT_EQ(e->qzvercn1(e->record.data()), STATUS_OK);
         }
     }

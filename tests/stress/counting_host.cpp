@@ -35,11 +35,6 @@ void CountingHost::fail_pool_alloc_at(std::size_t n) {
     fail_alloc_at_ = n;
 }
 
-void CountingHost::reset_schedule() {
-    std::lock_guard lock(mutex_);
-    run_creates_ = run_allocs_ = 0;
-}
-
 HostTally CountingHost::tally() const {
     std::lock_guard lock(mutex_);
     return tally_;

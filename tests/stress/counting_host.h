@@ -39,11 +39,9 @@ public:
 
     HostServices *services() { return &record_.services; }
 
-    // Fail the Nth call (1-based, counted since the last reset); 0 never.
+    // Fail the Nth call (1-based, counted since the host was made); 0 never.
     void fail_create_pool_at(std::size_t n);
     void fail_pool_alloc_at(std::size_t n);
-    // Starts a new run: the call counters behind fail_*_at start again at 0.
-    void reset_schedule();
 
     HostTally tally() const;
     LivePools live() const;

@@ -61,9 +61,10 @@ void run_with_failure_at(hostkit::ModuleLibrary &library, Failing failing, std::
             ASSERT_NE(handle, nullptr) << "creation " << i << " failed; failing call " << n;
             const std::size_t allocs_before = host.tally().pool_alloc_calls;
             const char *text = nullptr;
-            ASSERT_EQ(handle->get_text(handle, &text, 1090, static_cast<int32_t>(i % 167 + 1)), STATUS_OK);
-            ASSERT_EQ(handle->get_text(handle, &text, 1090, 168), STATUS_NOT_FOUND);
-            ASSERT_EQ(handle->has_set(handle, 1090), STATUS_OK);
+            const auto key = static_cast<int32_t>(i % MESSAGE_KEY_COUNT + FIRST_MESSAGE_KEY);
+            ASSERT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, key), STATUS_OK);
+            ASSERT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, LAST_MESSAGE_KEY + 1), STATUS_NOT_FOUND);
+            ASSERT_EQ(handle->has_set(handle, MESSAGE_SET_NUMBER), STATUS_OK);
             ASSERT_EQ(host.tally().pool_alloc_calls, allocs_before) << "a lookup allocated";
             live.push_back(handle);
         }

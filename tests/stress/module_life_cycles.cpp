@@ -31,10 +31,10 @@ bool one_life(const std::string &path, const std::string &name, stress::Counting
     }
     bool ok = major == 7 && minor == 1;
     const char *text = nullptr;
-    const auto key = static_cast<int32_t>(cycle % 167 + 1);
-    ok = ok && handle->get_text(handle, &text, 1090, key) == STATUS_OK && text[0] != '\0';
-    ok = ok && handle->get_text(handle, &text, 1090, 168) == STATUS_NOT_FOUND && text == nullptr;
-    ok = ok && handle->has_set(handle, 1090) == STATUS_OK;
+    const auto key = static_cast<int32_t>(cycle % MESSAGE_KEY_COUNT + FIRST_MESSAGE_KEY);
+    ok = ok && handle->get_text(handle, &text, MESSAGE_SET_NUMBER, key) == STATUS_OK && text[0] != '\0';
+    ok = ok && handle->get_text(handle, &text, MESSAGE_SET_NUMBER, LAST_MESSAGE_KEY + 1) == STATUS_NOT_FOUND && text == nullptr;
+    ok = ok && handle->has_set(handle, MESSAGE_SET_NUMBER) == STATUS_OK;
     auto *qzvercn1 = reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD));
     unsigned char record[VERSION_RECORD_SIZE];
     ok = ok && qzvercn1 != nullptr && qzvercn1(record) == STATUS_OK;

@@ -1,5 +1,5 @@
-// Reads a built edition's 167 texts through a live handle, for tests that
-// compare whole editions.
+// A built edition as the tests that compare whole editions see it: loaded
+// through the platform loader, bound to a fake host, with one handle.
 #pragma once
 
 #include <map>
@@ -10,20 +10,40 @@
 
 namespace testing_host {
 
+// The handle is destroyed before the module is unloaded; handle() is null
+// when the module did not load or gave no handle (the test has failed then).
+class OpenedEdition {
+public:
+    explicit OpenedEdition(const std::string &locale) {
+        load_module(library_, hostkit::module_name(locale));
+        if (!library_.loaded()) return;
+        library_.qzextent(host_.services());
+        handle_ = library_.create(nullptr);
+    }
+    ~OpenedEdition() {
+        if (handle_ != nullptr) handle_->destroy(handle_);
+    }
+    OpenedEdition(const OpenedEdition &) = delete;
+    OpenedEdition &operator=(const OpenedEdition &) = delete;
+
+    CatalogHandle *handle() const { return handle_; }
+
+private:
+    hostkit::ModuleLibrary library_; // first, so that it goes last
+    FakeHost host_;
+    CatalogHandle *handle_ = nullptr;
+};
+
+// Every text of the message set that the edition finds, by key.
 inline std::map<int, std::string> read_edition(const std::string &locale) {
     std::map<int, std::string> texts;
-    hostkit::ModuleLibrary library;
-    load_module(library, hostkit::module_name(locale));
-    if (!library.loaded()) return texts;
-    FakeHost host;
-    library.qzextent(host.services());
-    CatalogHandle *handle = library.create(nullptr);
+    OpenedEdition edition(locale);
+    CatalogHandle *handle = edition.handle();
     if (handle == nullptr) return texts;
-    for (int key = 1; key <= 167; ++key) {
+    for (int key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key) {
         const char *text = nullptr;
-        if (handle->get_text(handle, &text, 1090, key) == STATUS_OK) texts[key] = text;
+        if (handle->get_text(handle, &text, MESSAGE_SET_NUMBER, key) == STATUS_OK) texts[key] = text;
     }
-    handle->destroy(handle);
     return texts;
 }
 

@@ -12,12 +12,7 @@
 namespace testing_host {
 
 inline void load_module(hostkit::ModuleLibrary &library, const std::string &module) {
-#if defined(_WIN32)
-    const std::string file = module + ".dll";
-#else
-    const std::string file = module + ".so";
-#endif
-    ASSERT_TRUE(library.load(built_modules::path_of(file), module)) << library.error();
+    ASSERT_TRUE(library.load(built_modules::path_of(module + QZ_MODULE_FILE_SUFFIX), module)) << library.error();
 }
 
 } // namespace testing_host

@@ -86,7 +86,7 @@ TEST_P(ExportOrdinals, HostDrivesTheModuleThroughOrdinalsAlone) {
     CatalogHandle *handle = create(nullptr);
     ASSERT_NE(handle, nullptr);
     const char *text = nullptr;
-    EXPECT_EQ(handle->get_text(handle, &text, 1090, 1), STATUS_OK);
+    EXPECT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, FIRST_MESSAGE_KEY), STATUS_OK);
     EXPECT_NE(text, nullptr);
     EXPECT_EQ(handle->destroy(handle), STATUS_OK);
     EXPECT_EQ(host.live_pools(), 0u);

@@ -26,7 +26,7 @@ F export_of(HMODULE module, LPCSTR name_or_ordinal) {
     return reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(module, name_or_ordinal)));
 }
 
-inline std::string dll_path(const std::string &module) { return built_modules::path_of(module + ".dll"); }
+inline std::string dll_path(const std::string &module) { return built_modules::path_of(module + QZ_MODULE_FILE_SUFFIX); }
 
 class LoadedDll {
 public:

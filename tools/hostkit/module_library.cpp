@@ -14,13 +14,7 @@ namespace hostkit {
 
 std::string module_name(const std::string &locale) { return QZ_MODULE_FAMILY + locale; }
 
-std::string module_file_name(const std::string &locale) {
-#if defined(_WIN32)
-    return module_name(locale) + ".dll";
-#else
-    return module_name(locale) + ".so";
-#endif
-}
+std::string module_file_name(const std::string &locale) { return module_name(locale) + QZ_MODULE_FILE_SUFFIX; }
 
 const char *stage_name(LoadStage stage) {
     switch (stage) {

@@ -37,7 +37,7 @@ int main(int argc, char **argv) {
     int key = argc > 2 ? atoi(argv[2]) : 3;
     char path[512], name[32];
     snprintf(name, sizeof name, "%s%s", QZ_MODULE_FAMILY, locale);
-    snprintf(path, sizeof path, "%s/%s.so", MODULE_DIR, name);
+    snprintf(path, sizeof path, "%s/%s%s", MODULE_DIR, name, QZ_MODULE_FILE_SUFFIX);
     HostServices services = {{0}, create_pool};
 
     void *module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
     CatalogHandle *handle = create(NULL);
     if (!handle) return fprintf(stderr, "no handle\n"), 1;
     const char *text;
-    int status = handle->get_text(handle, &text, MAX_SET_NUMBER, key) == STATUS_OK ? 0 : 1;
+    int status = handle->get_text(handle, &text, MESSAGE_SET_NUMBER, key) == STATUS_OK ? 0 : 1;
     if (status == 0) fputs(text, stdout), fputc('\n', stdout); /* raw, never a format */
     handle->destroy(handle);
     dlclose(module);
