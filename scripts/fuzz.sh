@@ -20,7 +20,7 @@ if [ -z "$work" ]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/qzlex-fuzz.XXXXXX")
   own_work=1
 fi
-targets=(fuzz_lookup fuzz_po_rules fuzz_numbered_forms)
+targets=(fuzz_lookup fuzz_po_rules fuzz_numbered_forms fuzz_editions)
 
 echo "fuzz: configuring and building in $build"
 cmake --preset fuzz -B "$build" >/dev/null
