@@ -267,6 +267,8 @@ const std::vector<CatalogFault> &catalog_faults() {
          [](const std::string &po) { return line_of(po, "\"Language: "); }},
         {"Language with a region", [](std::string &po) { replace_once(po, "Language: fr", "Language: fr_FR"); }, "",
          nullptr},
+        {"Language as a BCP 47 tag", [](std::string &po) { replace_once(po, "Language: fr", "Language: fr-CA"); }, "",
+         nullptr},
         // Keys every edition keeps in English.
         {"a translated key 154",
          [](std::string &po) { replace_once(po, "msgid \"Data Set Control\"\nmsgstr \"\"", "msgid \"Data Set Control\"\nmsgstr \"Contr\xc3\xb4le\""); },
@@ -321,6 +323,29 @@ TEST_F(CompilerRun, AFaultyCatalogFailsWhereTheFaultIsOrCompilesAsTheCleanOne) {
         EXPECT_NE(checked.output.find(message), std::string::npos) << message << "\n" << checked.output;
         EXPECT_FALSE(fs::exists(output)) << "a stale table source of ours stays after a failed build";
         write(output, clean_tables);
+    }
+}
+
+TEST_F(CompilerRun, TheChineseEditionsAreNamedByTheirOwnLanguageTags) {
+    struct Case {
+        const char *locale, *from, *to;
+        bool accepted;
+    };
+    for (const Case &c : {Case{"zt", "Language: zh_TW", "Language: zh_CN", false},
+                          Case{"zh", "Language: zh_CN", "Language: zh_TW", false},
+                          Case{"zt", "Language: zh_TW", "Language: zt", true},
+                          Case{"zh", "Language: zh_CN", "Language: zh", true}}) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.to);
+        std::string po = read(built_modules::catalog_dir() + "/" + c.locale + ".po");
+        replace_once(po, c.from, c.to);
+        const std::string path = (dir / (std::string(c.locale) + ".po")).string();
+        write(path, po);
+        const RunResult r = check(path);
+        EXPECT_EQ(r.status, c.accepted ? 0 : 1) << r.output;
+        if (!c.accepted) {
+            EXPECT_NE(r.output.find(std::string("error: the header's Language is ") + (c.to + 10)), std::string::npos)
+                << r.output;
+        }
     }
 }
 

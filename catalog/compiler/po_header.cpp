@@ -1,6 +1,7 @@
 #include "po_header.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qzcc {
@@ -53,13 +54,21 @@ std::optional<std::string> charset_of(std::string_view type) {
     return std::nullopt;
 }
 
-// "fr", "fr_FR" and "fr_FR.UTF-8" name the fr edition; an edition that
-// declares its gettext language (zt: zh_TW) is named by that or its locale.
+// "fr", "fr_FR", "fr-CA" and "fr_FR.UTF-8" name the fr edition, in any
+// case; an edition that declares its gettext language (zt: zh_TW) is named
+// by that or by its locale.
+std::string normalized(std::string_view tag) {
+    std::string out;
+    for (char c : tag) out += c == '-' ? '_' : lower(c);
+    return out;
+}
+
 bool names_edition(const std::string &language, const EditionProfile &edition) {
-    if (language == edition.locale) return true;
-    if (!edition.po_language.empty()) return language == edition.po_language;
-    const std::size_t end = language.find_first_of("_.@");
-    return end != std::string::npos && language.compare(0, end, edition.locale) == 0;
+    const std::string tag = normalized(language);
+    if (tag == edition.locale) return true;
+    if (!edition.po_language.empty()) return tag == normalized(edition.po_language);
+    const std::size_t end = tag.find_first_of("_.@");
+    return end != std::string::npos && tag.compare(0, end, edition.locale) == 0;
 }
 
 } // namespace
