@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t last_line = qzcc::count_lines(text);
     qzcc::Diagnostics diags;
     const std::vector<qzcc::EditionProfile> profiles = qzcc::parse_profiles(input_path, text, diags);
-    if (diags.all().size() > qzcc::Diagnostics::max_shown) fuzz::fail("more than a hundred diagnostics kept");
+    if (diags.all().size() > 2 * qzcc::Diagnostics::max_shown) fuzz::fail("more than a hundred errors and warnings kept");
     for (const qzcc::Diagnostic &d : diags.all()) {
         const bool whole_file = d.line == 0 && d.message == "no edition in the table";
         if (d.file != input_path || d.message.empty() || (!whole_file && (d.line < 1 || d.line > last_line)))

@@ -25,9 +25,9 @@ const std::string input_path = "fuzz.po";
 // line of its own: a message that broke the line would leave an unlocated
 // line in the build log.
 void check_located(const qzcc::Diagnostics &diags, std::size_t last_line, const char *stage) {
-    if (diags.all().size() > qzcc::Diagnostics::max_shown)
-        fuzz::fail(std::string(stage) + ": " + std::to_string(diags.all().size()) + " diagnostics kept, more than " +
-                   std::to_string(qzcc::Diagnostics::max_shown));
+    // A hundred errors and a hundred warnings at most.
+    if (diags.all().size() > 2 * qzcc::Diagnostics::max_shown)
+        fuzz::fail(std::string(stage) + ": " + std::to_string(diags.all().size()) + " diagnostics kept");
     for (const qzcc::Diagnostic &d : diags.all()) {
         const char *fault = d.file != input_path                 ? "names another file"
                             : d.line < 1 || d.line > last_line ? "lies outside the input's lines"

@@ -429,6 +429,18 @@ TEST_F(CompilerRun, ReportsAreBoundedAndEveryRuleIsLinear) {
     EXPECT_NE(r.output.find("\n150 more errors not shown\n250 errors; nothing written\n"), std::string::npos)
         << r.output.substr(r.output.size() - std::min<std::size_t>(r.output.size(), 300));
 
+    // Warnings never crowd out an error: 150 fuzzy entries, then one fault.
+    faulty = read(built_modules::catalog_dir() + "/ja.po");
+    for (int key = 1; key <= 150; ++key)
+        faulty.insert(faulty.find("msgctxt \"1090:" + std::to_string(key) + "\"\n"), "#, fuzzy\n");
+    faulty += "\nmsgctxt \"x\"\nmsgid \"a\"\nmsgstr \"b\"\n";
+    write((dir / "ja.po").string(), faulty);
+    r = build(master_path(), "ja", (dir / "ja.po").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("more warnings not shown"), std::string::npos);
+    EXPECT_NE(r.output.find("error: msgctxt must name the set and key as \"SET:KEY\", found \"x\""), std::string::npos)
+        << r.output.substr(r.output.size() - std::min<std::size_t>(r.output.size(), 300));
+
     // 64,000 break marks in one Japanese text, each in its place.
     std::string marks;
     for (int i = 0; i < 64'000; ++i) marks += "\xe3\x80\x82%w";

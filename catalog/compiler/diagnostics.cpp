@@ -9,10 +9,13 @@ void Diagnostics::add(Diagnostic::Severity severity, const std::string &file, Lo
     const bool is_error = severity == Diagnostic::Severity::error;
     if (is_error) ++errors_;
     const bool entry_over = is_error && in_entry_ && entry_errors_++ >= max_per_entry;
-    if (entry_over || items_.size() >= max_shown) {
+    // Errors and warnings are bounded apart, so warnings never hide an error.
+    std::size_t &shown = is_error ? shown_errors_ : shown_warnings_;
+    if (entry_over || shown >= max_shown) {
         ++(is_error ? hidden_errors_ : hidden_warnings_);
         return;
     }
+    ++shown;
     items_.push_back({severity, file, where.line, where.column, std::move(message)});
 }
 

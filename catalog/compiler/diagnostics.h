@@ -1,7 +1,8 @@
 // Collects the problems of one run so that all of them are reported, each
 // located as FILE:LINE:COLUMN, before the run fails. Like a compiler's
-// -fmax-errors, it keeps a bounded number: a few per entry and a hundred in
-// all; the rest are counted and summed up in one line, and still fail the run.
+// -fmax-errors, it keeps a bounded number: a few errors per entry, a hundred
+// errors and a hundred warnings in all; the rest are counted and summed up in
+// one line, and still fail the run.
 #pragma once
 
 #include <cstddef>
@@ -66,6 +67,7 @@ private:
     std::size_t errors_ = 0;
     bool in_entry_ = false;
     std::size_t entry_errors_ = 0;
+    std::size_t shown_errors_ = 0, shown_warnings_ = 0;
     std::size_t hidden_errors_ = 0;
     std::size_t hidden_warnings_ = 0;
 };
