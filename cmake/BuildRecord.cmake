@@ -140,14 +140,44 @@ _qzlex_check(QZLEX_COMPANY_NAME "^[ -~]+$" "printable ASCII, 1 to 30000 characte
 _qzlex_check(QZLEX_PRODUCT_NAME "^[ -~]+$" "printable ASCII, 1 to 39 characters (a 40-unit slot)" MAX 39)
 _qzlex_check(QZLEX_LEGAL_NOTICE "^[ -~]+$" "printable ASCII, 1 to 44 characters (a 45-unit slot)" MAX 44)
 
-# The release identifier ends in a date: month and day (either order), year.
-if(QZLEX_RELEASE_ID MATCHES "P([0-9][0-9])([0-9][0-9])[0-9][0-9][0-9][0-9]$")
-  set(_a "${CMAKE_MATCH_1}")
-  set(_b "${CMAKE_MATCH_2}")
-  if(NOT ((_a GREATER 0 AND _a LESS 13 AND _b GREATER 0 AND _b LESS 32) OR
-          (_b GREATER 0 AND _b LESS 13 AND _a GREATER 0 AND _a LESS 32)))
+# The release identifier ends in a date: month and day (either order), then
+# the year. It must be a day of the calendar: no 02/30, no 04/31, no 02/29
+# of a common year, no year 0000.
+function(_qzlex_is_date month day year result)
+  set(${result} FALSE PARENT_SCOPE)
+  if(month LESS 1 OR month GREATER 12 OR day LESS 1 OR year LESS 1)
+    return()
+  endif()
+  set(days 31)
+  if(month EQUAL 4 OR month EQUAL 6 OR month EQUAL 9 OR month EQUAL 11)
+    set(days 30)
+  elseif(month EQUAL 2)
+    math(EXPR by4 "${year} % 4")
+    math(EXPR by100 "${year} % 100")
+    math(EXPR by400 "${year} % 400")
+    if(by400 EQUAL 0 OR (by4 EQUAL 0 AND NOT by100 EQUAL 0))
+      set(days 29)
+    else()
+      set(days 28)
+    endif()
+  endif()
+  if(NOT day GREATER days)
+    set(${result} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+if(QZLEX_RELEASE_ID MATCHES "P([0-9][0-9])([0-9][0-9])([0-9][0-9][0-9][0-9])$")
+  set(_qzlex_date_parts "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" "${CMAKE_MATCH_3}")
+  # Leading zeros would make math() read octal; strip them first.
+  foreach(_part IN ITEMS 1 2 3)
+    math(EXPR _index "${_part} - 1")
+    list(GET _qzlex_date_parts ${_index} _digits)
+    string(REGEX REPLACE "^0+([0-9])" "\\1" _qzlex_date_${_part} "${_digits}")
+  endforeach()
+  _qzlex_is_date(${_qzlex_date_1} ${_qzlex_date_2} ${_qzlex_date_3} _month_first)
+  _qzlex_is_date(${_qzlex_date_2} ${_qzlex_date_1} ${_qzlex_date_3} _day_first)
+  if(NOT _month_first AND NOT _day_first)
     string(APPEND _qzlex_setting_errors
-      "\n  QZLEX_RELEASE_ID = '${QZLEX_RELEASE_ID}': its last eight digits are not a date (MMDDYYYY or DDMMYYYY)")
+      "\n  QZLEX_RELEASE_ID = '${QZLEX_RELEASE_ID}': its last eight digits are not a date of the calendar (MMDDYYYY or DDMMYYYY)")
   endif()
 endif()
 

@@ -9,6 +9,7 @@
 # PO defaults to catalog/<locale>.po when it exists. FIXTURE lets a test
 # catalog hold sets, gaps and empty texts that no real edition has.
 
+include("${CMAKE_CURRENT_LIST_DIR}/EditionTable.cmake")
 if(WIN32)
   include("${CMAKE_CURRENT_LIST_DIR}/WindowsModule.cmake")
 endif()
@@ -45,6 +46,10 @@ function(qzlex_module_code target)
   qzlex_warnings(${target})
 endfunction()
 
+# Made by catalog/CMakeLists.txt once qzcc has checked the whole edition
+# table; every edition's tables wait for it.
+set(QZLEX_EDITION_TABLE_STAMP "${PROJECT_BINARY_DIR}/catalog/editions.checked")
+
 # Exports every module has besides its creation export.
 set(QZLEX_COMMON_EXPORTS qzextent qzextver qzvercn1)
 
@@ -70,14 +75,16 @@ function(qzlex_add_edition locale)
     set(po_args --po "${po}")
   endif()
   set(fixture_args)
+  set(table_checked "${QZLEX_EDITION_TABLE_STAMP}")
   if(ARG_FIXTURE)
     set(fixture_args --fixture)
+    set(table_checked)
   endif()
   add_custom_command(
     OUTPUT "${tables}"
     COMMAND qzcc build --master "${master}" --editions "${editions}" --locale ${locale}
             ${po_args} ${fixture_args} --output "${tables}"
-    DEPENDS qzcc "${master}" "${editions}" ${po}
+    DEPENDS qzcc "${master}" "${editions}" ${table_checked} ${po}
     COMMENT "Compiling the ${locale} catalog for ${name}"
     VERBATIM)
 

@@ -11,6 +11,7 @@
 
 #include "edition_profile.h"
 #include "master.h"
+#include "text_escape.h"
 
 namespace fuzz {
 
@@ -54,20 +55,7 @@ inline const std::vector<qzcc::EditionProfile> &profiles() {
 }
 
 // Bytes as printable ASCII, the rest as \xHH, for a failure report.
-inline std::string printable(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            static const char digits[] = "0123456789ABCDEF";
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
+inline std::string printable(const std::string &s) { return qzcc::escape_bytes(s, qzcc::Shown::ascii_only); }
 
 // A broken property: says what and stops the run, so libFuzzer keeps the input.
 [[noreturn]] inline void fail(const std::string &what) {

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::fail(shown(english) + " -> " + shown(numbered) + ": not classified as numbered forms");
     for (const qzcc::EditionProfile &profile : fuzz::profiles()) {
         qzcc::Diagnostics diags;
-        qzcc::check_edition_text(profile, plain_key, english, numbered, {"fuzz.po", 1}, diags);
+        qzcc::check_edition_text(profile, plain_key, english, numbered, {"fuzz.po", {1, 0}}, diags);
         if (!diags.all().empty())
             fuzz::fail(shown(english) + " -> " + shown(numbered) + " rejected:\n" + diags.render());
     }

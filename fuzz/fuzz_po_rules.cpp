@@ -25,6 +25,9 @@ const std::string input_path = "fuzz.po";
 // line of its own: a message that broke the line would leave an unlocated
 // line in the build log.
 void check_located(const qzcc::Diagnostics &diags, std::size_t last_line, const char *stage) {
+    // A hundred errors and a hundred warnings at most.
+    if (diags.all().size() > 2 * qzcc::Diagnostics::max_shown)
+        fuzz::fail(std::string(stage) + ": " + std::to_string(diags.all().size()) + " diagnostics kept");
     for (const qzcc::Diagnostic &d : diags.all()) {
         const char *fault = d.file != input_path                 ? "names another file"
                             : d.line < 1 || d.line > last_line ? "lies outside the input's lines"
@@ -81,7 +84,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
-    const std::size_t last_line = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    // Lines end at LF, CR LF or CR, as the reader takes them.
+    const std::size_t last_line = qzcc::count_lines(text);
 
     qzcc::Diagnostics parse_diags;
     const qzcc::PoFile po = qzcc::parse_po(input_path, text, parse_diags);
@@ -113,7 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const qzcc::PoEntry &e : po.entries) {
         int set = 0, key = 0;
         if (!qzcc::parse_context(e.msgctxt, set, key)) key = 1;
-        qzcc::check_edition_text(profile, key, e.msgid, e.msgstr, {input_path, e.msgstr_line}, text_diags);
+        text_diags.start_entry();
+        qzcc::check_edition_text(profile, key, e.msgid, e.msgstr, {input_path, e.msgstr_source.keyword, &e.msgstr_source},
+                                 text_diags);
+        text_diags.end_entry();
     }
     check_located(text_diags, last_line, "check_edition_text");
     return 0;

@@ -11,6 +11,8 @@ fixtures. Run it again when they change; the fuzzers only read the result.
   fuzz_version_block   a version block laid out as a module's, and a bare one
   fuzz_elf_file        the smallest ELF shared library that carries one
   fuzz_pe_file         the smallest PE DLL that carries one as RT_VERSION
+  fuzz_editions        the edition table, and variants of its lines that
+                       were once misread
 """
 import re
 import shutil
@@ -72,6 +74,21 @@ def po_rules():
         shutil.copy(f, d / f"{prefix}_{f.name}")
     for f in sorted((root / "catalog").glob("*.po*")):
         (d / f"catalog_{f.name}").write_text(excerpt(f), encoding="utf-8")
+    # Faults of line ends, comments and headers that editors produce.
+    header = 'msgid ""\nmsgstr ""\n"Language: fr\\n"\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+    entry = 'msgctxt "1090:3"\nmsgid "CLI error trying to establish connection: %s"\nmsgstr "Erreur CLI : %s"\n'
+    reader = {
+        "lone_cr": header + "#. note\r" + entry.replace("\n", "\r"),
+        "crlf": (header + entry).replace("\n", "\r\n"),
+        "flag_inside_entry": header + entry.replace('msgid', '#, fuzzy\nmsgid', 1),
+        "obsolete_fuzzy": header + '#, fuzzy\n#~ msgid "a"\n#~ msgstr "b"\n\n' + entry,
+        "byte_order_mark": "\ufeff" + header + entry,
+        "charset_case": header.replace("UTF-8", "utf-8") + entry,
+        "charset_suffix": header.replace("UTF-8", "UTF-8x") + entry,
+        "stray_percents": header + entry.replace("Erreur", "%" * 300),
+    }
+    for name, text in reader.items():
+        (d / f"reader_{name}.po").write_bytes(text.encode("utf-8"))
 
 
 def numbered_forms():
@@ -188,9 +205,24 @@ def binaries():
     (corpus / "fuzz_elf_file" / "module").write_bytes(elf_module(block))
     fresh("fuzz_pe_file")
     (corpus / "fuzz_pe_file" / "dll").write_bytes(pe_dll(block))
+def editions():
+    d = fresh("fuzz_editions")
+    table = (root / "catalog" / "editions.txt").read_bytes()
+    (d / "editions.txt").write_bytes(table)
+    (d / "editions_crlf.txt").write_bytes(table.replace(b"\n", b"\r\n"))
+    lines = {
+        "blank_before_locale": "  fr | French | \u00e0 | | |\n",
+        "bad_code_points": "fr | French | U+ZZZZ U+ U+D800 U+110000 U+99999999999 | | |\n",
+        "bad_keys": "fr | French | | | 0 168 -1 99999999999 1x | single-line translated-options 21\n",
+        "exceptions": "zt | Chinese | cjk | U+3001 | 79 85 | katakana-breaks 85 po-language zh_TW single-line 21\n",
+        "columns": "fr | French | | | | | extra\nFr | French\nfr\n\ufeffen | English\n",
+    }
+    for name, text in lines.items():
+        (d / name).write_bytes(text.encode("utf-8"))
 
 
 po_rules()
 numbered_forms()
 lookup()
 binaries()
+editions()

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "built_modules.h"
@@ -30,28 +31,64 @@ std::string fixture(const std::string &name) {
     return std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/" + name;
 }
 
+std::string read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write(const std::string &path, const std::string &content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string in_quotes(const std::string &path) { return "'" + path + "'"; }
+
+std::string master_path() { return built_modules::catalog_dir() + "/messages.pot"; }
+std::string editions_path() { return built_modules::catalog_dir() + "/editions.txt"; }
+
+// The 1-based line of the first occurrence of `needle`.
+std::size_t line_of(const std::string &text, const std::string &needle) {
+    const std::size_t at = text.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
+}
+
+void replace_once(std::string &text, const std::string &from, const std::string &to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
 class CompilerRun : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("qzcc-test-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
         fs::create_directories(dir);
         output = (dir / "tables.cpp").string();
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    RunResult build(const std::string &master, const std::string &locale, const std::string &po) {
-        std::string command = std::string(QZLEX_TEST_QZCC) + " build --master '" + master +
-                              "' --editions '" + built_modules::catalog_dir() + "/editions.txt' --locale " +
-                              locale + " --output '" + output + "'";
-        if (!po.empty()) command += " --po '" + po + "'";
+    RunResult build(const std::string &master, const std::string &locale, const std::string &po,
+                    const std::string &out = "") {
+        std::string command = std::string(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master) +
+                              " --editions " + in_quotes(editions_path()) + " --locale " + locale + " --output " +
+                              in_quotes(out.empty() ? output : out);
+        if (!po.empty()) command += " --po " + in_quotes(po);
         return run(command);
     }
+    RunResult check(const std::string &po) { return run(std::string(QZLEX_TEST_QZCAT) + " check " + in_quotes(po)); }
+
     // No table source, and no temporary beside it.
     void expect_nothing_written() {
         EXPECT_FALSE(fs::exists(output));
-        EXPECT_TRUE(fs::is_empty(dir)) << "a temporary was left behind";
+        std::size_t others = 0;
+        for (const auto &entry : fs::directory_iterator(dir))
+            others += entry.path().filename().string().find("tables.cpp") != std::string::npos;
+        EXPECT_EQ(others, 0u) << "a temporary was left behind";
     }
 
     fs::path dir;
@@ -63,26 +100,27 @@ struct BadCatalog {
     const char *message; // expected somewhere in the output
 };
 
+// Problems in a text are shown at the line and column where they stand.
 const BadCatalog bad_masters[] = {
-    {"missing_key.pot", "missing_key.pot:10: error: key 2: missing from the master"},
+    {"missing_key.pot", "missing_key.pot:10: error: keys 2, 4 to 167 are missing from the master\n"},
     {"duplicate_key.pot", "duplicate_key.pot:10: error: key 1: defined twice; first at line 6"},
-    {"empty_text.pot", "empty_text.pot:6: error: key 4: empty text"},
-    {"stray_percent.pot", "stray_percent.pot:6: error: key 5: stray percent sign"},
-    {"control_character.pot", "control_character.pot:6: error: key 6: control character 0x09 at byte 4"},
-    {"invalid_utf8.pot", "invalid_utf8.pot:6: error: key 7: invalid UTF-8 at byte 5"},
-    {"non_ascii.pot", "non_ascii.pot:6: error: key 8: non-ASCII character at byte 4"},
-    {"double_quote.pot", "double_quote.pot:6: error: key 9: '\"' at byte 5 is not allowed"},
-    {"leading_blank.pot", "leading_blank.pot:6: error: key 10: the text begins or ends with a blank"},
-    {"unknown_form.pot", "unknown_form.pot:6: error: key 11: '%5s' at byte 7 is not one of the directive forms"},
-    {"numbered_in_master.pot", "numbered_in_master.pot:6: error: key 12: '%#1s' at byte 10 is not one of"},
-    {"late_class_prefix.pot", "late_class_prefix.pot:6: error: key 13: a class prefix stands only at the very start"},
+    {"empty_text.pot", "empty_text.pot:7:1: error: key 4: empty text"},
+    {"stray_percent.pot", "stray_percent.pot:7:17: error: key 5: stray percent sign"},
+    {"control_character.pot", "control_character.pot:7:11: error: key 6: control character U+0009"},
+    {"invalid_utf8.pot", "invalid_utf8.pot:7:12: error: key 7: invalid UTF-8"},
+    {"non_ascii.pot", "non_ascii.pot:7:11: error: key 8: non-ASCII character"},
+    {"double_quote.pot", "double_quote.pot:7:12: error: key 9: '\"' is not allowed"},
+    {"leading_blank.pot", "leading_blank.pot:7:8: error: key 10: the text begins or ends with a blank"},
+    {"unknown_form.pot", "unknown_form.pot:7:14: error: key 11: '%5s' is not one of the directive forms"},
+    {"numbered_in_master.pot", "numbered_in_master.pot:7:17: error: key 12: '%#1s' is not one of"},
+    {"late_class_prefix.pot", "late_class_prefix.pot:7:20: error: key 13: a class prefix stands only at the very start"},
     {"key_out_of_range.pot", "key_out_of_range.pot:6: error: key 168: outside the set"},
     {"bad_context.pot", "bad_context.pot:6: error: msgctxt must name the set and key as \"SET:KEY\""},
-    {"unclosed_string.pot", "unclosed_string.pot:7: error: string is not closed with a double quote"},
+    {"unclosed_string.pot", "unclosed_string.pot:7:7: error: string is not closed with a double quote"},
     // Texts that an edition could not keep in English words with numbered forms.
-    {"star_among_arguments.pot", "star_among_arguments.pot:6: error: key 14: '%*s' at byte 20 has no numbered form"},
-    {"bare_one_without_blank.pot", "bare_one_without_blank.pot:6: error: key 15: the bare %1 at byte 7 must be followed by a blank"},
-    {"too_many_arguments.pot", "too_many_arguments.pot:6: error: key 16: takes 100 arguments; numbered forms count them only to 99"},
+    {"star_among_arguments.pot", "star_among_arguments.pot:7:27: error: key 14: '%*s' has no numbered form"},
+    {"bare_one_without_blank.pot", "bare_one_without_blank.pot:7:14: error: key 15: the bare %1 must be followed by a blank"},
+    {"too_many_arguments.pot", "too_many_arguments.pot:7:1: error: key 16: takes 100 arguments; numbered forms count them only to 99"},
     // A control character quoted from the catalog is shown, not printed raw.
     {"control_in_context.pot", "control_in_context.pot:6: error: msgctxt must name the set and key as \"SET:KEY\", found \"10\\x0A90:17\"\n"},
 };
@@ -91,7 +129,7 @@ TEST_F(CompilerRun, MalformedMastersFailWithTheirLocatedMessage) {
     for (const BadCatalog &c : bad_masters) {
         SCOPED_TRACE(c.file);
         const RunResult r = build(fixture(std::string("master/") + c.file), "en", "");
-        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output.substr(0, 2000);
         expect_nothing_written();
     }
@@ -100,53 +138,48 @@ TEST_F(CompilerRun, MalformedMastersFailWithTheirLocatedMessage) {
 struct BadEdition {
     const char *file;
     const char *locale;
-    const char *message; // after "FILE:LINE: error: "
+    const char *message; // the whole located line, after the fixture's folder
 };
 
 const BadEdition bad_editions[] = {
-    {"argument_order.po", "de", "de key 1: argument 1 is %#1s in English order, found %#2,31b"},
-    {"argument_number.po", "fr", "fr key 26: argument 3 is %#3s in English order, found %#2s"},
-    {"argument_directive.po", "de", "de key 1: argument 3 is %#3,.31s in English order, found %#3s"},
-    {"mixed_forms.po", "de", "de key 24: mixes plain and numbered forms"},
-    {"plain_where_numbered.po", "de", "de key 24: a text of 2 argument directives numbers them in English order"},
-    {"numbered_single.po", "de", "de key 3: a text of one argument directive keeps the plain form, expected %s"},
-    {"star_numbers.po", "fr", "fr key 26: argument 1 is %@#1*#2s in English order, found %@#1*#3s"},
-    {"numbered_plain_star.po", "de", "de key 124: the star form %*s has no numbered form"},
-    {"extra_argument.po", "de", "de key 3: takes 2 arguments, the English text 1; expected %s"},
-    {"missing_class_prefix.po", "de", "de key 79: must begin with the class prefix %2z"},
-    {"stray_class_prefix.po", "de", "de key 3: the class prefix %2z stands only at the very start"},
-    {"line_break_count.po", "de", "de key 21: holds 1 line breaks (%n), expected 2"},
-    {"closing_line_break.po", "de", "de key 120: must end with %n"},
-    {"bare_one.po", "de", "de key 86: must hold \"%1 \""},
-    {"option_word.po", "de", "de key 21: the option word DBINDEX=NO must stand unchanged"},
-    {"character_not_allowed.po", "de", "de key 3: character U+00F6 (\xc3\xb6) at byte 23 is not used in the German edition"},
-    {"edition_control.po", "de", "de key 3: control character U+0009"},
-    {"byte_order_mark.po", "de", "de key 3: byte-order mark at byte 1"},
-    {"stale_msgid.po", "de", "de key 3: msgid is not the master's English text"},
-    {"unknown_key.po", "de", "de key 168: the master has no such key"},
-    {"break_mark_key.po", "ja", "ja key 3: break marks (%w) are not used in this key"},
-    {"break_mark_place.po", "ja", "ja key 79: a break mark follows U+3001, U+3002, U+FF0C or U+201D"},
-    {"break_mark_count.po", "ja", "ja key 79: holds 8 break marks, at most 7"},
-    {"break_mark_last.po", "ja", "ja key 79: a break mark is never the first or the last thing"},
-    {"katakana_break_elsewhere.po", "ja", "ja key 79: a break mark follows U+3001"},
+    {"argument_order.po", "de", "argument_order.po:9:9: error: de key 1: argument 1 is %#1s in English order, found %#2,31b"},
+    {"argument_number.po", "fr", "argument_number.po:9:54: error: fr key 26: argument 3 is %#3s in English order, found %#2s"},
+    {"argument_directive.po", "de", "argument_directive.po:9:37: error: de key 1: argument 3 is %#3,.31s in English order, found %#3s"},
+    {"mixed_forms.po", "de", "mixed_forms.po:9:1: error: de key 24: mixes plain and numbered forms"},
+    {"plain_where_numbered.po", "de", "plain_where_numbered.po:9:1: error: de key 24: a text of 2 argument directives numbers them in English order"},
+    {"numbered_single.po", "de", "numbered_single.po:9:1: error: de key 3: a text of one argument directive keeps the plain form, expected %s"},
+    {"star_numbers.po", "fr", "star_numbers.po:9:19: error: fr key 26: argument 1 is %@#1*#2s in English order, found %@#1*#3s"},
+    {"numbered_plain_star.po", "de", "numbered_plain_star.po:9:20: error: de key 124: the star form %*s has no numbered form"},
+    {"extra_argument.po", "de", "extra_argument.po:9:1: error: de key 3: takes 2 arguments, the English text 1; expected %s"},
+    {"missing_class_prefix.po", "de", "missing_class_prefix.po:9:1: error: de key 79: must begin with the class prefix %2z"},
+    {"stray_class_prefix.po", "de", "stray_class_prefix.po:9:16: error: de key 3: the class prefix %2z stands only at the very start"},
+    {"line_break_count.po", "de", "line_break_count.po:9:1: error: de key 21: holds 1 line breaks (%n), expected 2"},
+    {"closing_line_break.po", "de", "closing_line_break.po:9:1: error: de key 120: must end with %n"},
+    {"bare_one.po", "de", "bare_one.po:9:1: error: de key 86: must hold \"%1 \""},
+    {"option_word.po", "de", "option_word.po:9:1: error: de key 21: the option word DBINDEX=NO must stand unchanged"},
+    {"character_not_allowed.po", "de", "character_not_allowed.po:9:31: error: de key 3: character U+00F6 (\xc3\xb6) is not used in the German edition"},
+    {"edition_control.po", "de", "edition_control.po:9:16: error: de key 3: control character U+0009"},
+    {"byte_order_mark.po", "de", "byte_order_mark.po:9:9: error: de key 3: byte-order mark"},
+    {"stale_msgid.po", "de", "stale_msgid.po:7: error: de key 3: msgid is not the master's English text"},
+    {"unknown_key.po", "de", "unknown_key.po:7: error: de key 168: the master has no such key"},
+    {"break_mark_key.po", "ja", "break_mark_key.po:9:1: error: ja key 3: break marks (%w) are not used in this key"},
+    {"break_mark_place.po", "ja", "break_mark_place.po:9:50: error: ja key 79: a break mark follows U+3001, U+3002, U+FF0C or U+201D"},
+    {"break_mark_count.po", "ja", "break_mark_count.po:9:1: error: ja key 79: holds 8 break marks, at most 7"},
+    {"break_mark_last.po", "ja", "break_mark_last.po:9:56: error: ja key 79: a break mark is never the first or the last thing"},
+    {"katakana_break_elsewhere.po", "ja", "katakana_break_elsewhere.po:9:44: error: ja key 79: a break mark follows U+3001"},
 };
 
 TEST_F(CompilerRun, EditionsBreakingARuleFailWithTheirLocatedMessage) {
-    const std::string master = built_modules::catalog_dir() + "/messages.pot";
     for (const BadEdition &c : bad_editions) {
         SCOPED_TRACE(c.file);
-        const RunResult r = build(master, c.locale, fixture(std::string("edition/") + c.file));
-        EXPECT_NE(r.status, 0);
-        // Every fixture reports at the msgstr line of its one entry.
-        const std::string located = std::string(c.file) + ":";
-        EXPECT_NE(r.output.find(located), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find(std::string(": error: ") + c.message), std::string::npos) << r.output;
+        const RunResult r = build(master_path(), c.locale, fixture(std::string("edition/") + c.file));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find(std::string("/edition/") + c.message), std::string::npos) << r.output;
         expect_nothing_written();
     }
 }
 
 TEST_F(CompilerRun, TheEditionsExceptionsAndFuzzyEntriesAreAccepted) {
-    const std::string master = built_modules::catalog_dir() + "/messages.pot";
     struct Good {
         const char *file, *locale;
     };
@@ -154,28 +187,390 @@ TEST_F(CompilerRun, TheEditionsExceptionsAndFuzzyEntriesAreAccepted) {
                           Good{"ok_ko_translated_options.po", "ko"}, Good{"ok_fuzzy.po", "de"},
                           Good{"ok_option_word_after_prefix.po", "de"}}) {
         SCOPED_TRACE(c.file);
-        const RunResult r = build(master, c.locale, fixture(std::string("edition/") + c.file));
+        const RunResult r = build(master_path(), c.locale, fixture(std::string("edition/") + c.file));
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_TRUE(fs::exists(output));
         fs::remove(output);
     }
-    const RunResult fuzzy = build(master, "de", fixture("edition/ok_fuzzy.po"));
+    const RunResult fuzzy = build(master_path(), "de", fixture("edition/ok_fuzzy.po"));
     EXPECT_NE(fuzzy.output.find("warning: de key 3: fuzzy entry; the English text is used"), std::string::npos)
         << fuzzy.output;
 }
 
-TEST_F(CompilerRun, AllProblemsOfARunAreReported) {
-    const RunResult r = build(fixture("master/missing_key.pot"), "en", "");
-    EXPECT_NE(r.output.find("key 2: missing"), std::string::npos);
-    EXPECT_NE(r.output.find("key 167: missing"), std::string::npos);
-    EXPECT_NE(r.output.find("165 errors; nothing written"), std::string::npos) << r.output.substr(0, 400);
+// The real French catalog with one fault put in: each case either fails
+// with its located message, through the build and through qzcat check, or
+// gives exactly the tables of the clean file.
+struct CatalogFault {
+    const char *name;
+    std::function<void(std::string &po)> put_in;
+    // The located line, with LINE standing for `line(po)`; empty when the
+    // catalog must compile to the tables of the clean file.
+    std::string message;
+    std::function<std::size_t(const std::string &po)> line;
+};
+
+std::string lone_crs_in_key_3(std::string po) {
+    const std::size_t start = po.rfind("#.", po.find("msgctxt \"1090:3\""));
+    const std::size_t end = po.find("\n\n", start);
+    for (std::size_t i = start; i < end; ++i)
+        if (po[i] == '\n') po[i] = '\r';
+    return po;
 }
 
-TEST_F(CompilerRun, AFailedRunRemovesAStaleTableSource) {
-    { std::ofstream(output) << "// an older, good table source\n"; }
-    const RunResult r = build(fixture("master/empty_text.pot"), "en", "");
-    EXPECT_NE(r.status, 0);
+const std::vector<CatalogFault> &catalog_faults() {
+    static const std::vector<CatalogFault> faults = {
+        // Line ends: a lone CR ends a line as LF and CR LF do.
+        {"lone CRs inside one entry", [](std::string &po) { po = lone_crs_in_key_3(po); }, "", nullptr},
+        {"CR LF line ends",
+         [](std::string &po) {
+             std::string out;
+             for (char c : po) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+             po = out;
+         },
+         "", nullptr},
+        {"CR line ends",
+         [](std::string &po) { std::replace(po.begin(), po.end(), '\n', '\r'); }, "", nullptr},
+        // Comments and flags never move to another entry.
+        {"a fuzzy flag between msgctxt and msgid",
+         [](std::string &po) { replace_once(po, "msgctxt \"1090:3\"\n", "msgctxt \"1090:3\"\n#, fuzzy\n"); },
+         "fr.po:LINE:1: error: a comment inside an entry",
+         [](const std::string &po) { return line_of(po, "msgctxt \"1090:3\"") + 1; }},
+        {"an extracted comment between msgid and msgstr",
+         [](std::string &po) {
+             replace_once(po, "msgid \"CLI disconnect failed: %s\"\n", "msgid \"CLI disconnect failed: %s\"\n#. note\n");
+         },
+         "fr.po:LINE:1: error: a comment inside an entry",
+         [](const std::string &po) { return line_of(po, "#. note"); }},
+        {"a comment between msgstr and its continued string",
+         [](std::string &po) { replace_once(po, "msgstr \"\"\n\"%#1s%n R", "msgstr \"\"\n# note\n\"%#1s%n R"); },
+         "fr.po:LINE:1: error: a continued string must follow msgctxt, msgid or msgstr",
+         [](const std::string &po) { return line_of(po, "# note") + 1; }},
+        {"the flags of an obsolete entry",
+         [](std::string &po) {
+             replace_once(po, "#. Takes 1 argument: %s.\nmsgctxt \"1090:3\"",
+                          "#, fuzzy\n#~ msgid \"gone\"\n#~ msgstr \"parti\"\n\n#. Takes 1 argument: %s.\nmsgctxt \"1090:3\"");
+         },
+         "", nullptr},
+        // The file and its header.
+        {"a UTF-8 byte-order mark", [](std::string &po) { po = "\xEF\xBB\xBF" + po; },
+         "fr.po:1:1: error: the file starts with a UTF-8 byte-order mark", [](const std::string &) { return 1; }},
+        {"charset=UTF-8x", [](std::string &po) { replace_once(po, "charset=UTF-8", "charset=UTF-8x"); },
+         "fr.po:LINE:2: error: the header declares charset=UTF-8x; the catalogs are UTF-8",
+         [](const std::string &po) { return line_of(po, "\"Content-Type"); }},
+        {"charset=ISO-8859-1", [](std::string &po) { replace_once(po, "charset=UTF-8", "charset=ISO-8859-1"); },
+         "fr.po:LINE:2: error: the header declares charset=ISO-8859-1", [](const std::string &po) {
+             return line_of(po, "\"Content-Type");
+         }},
+        {"charset=utf-8", [](std::string &po) { replace_once(po, "charset=UTF-8", "charset=utf-8"); }, "", nullptr},
+        {"another edition's Language", [](std::string &po) { replace_once(po, "Language: fr", "Language: de"); },
+         "fr.po:LINE:2: error: the header's Language is de, but this is the catalog of the fr edition",
+         [](const std::string &po) { return line_of(po, "\"Language: "); }},
+        {"Language with a region", [](std::string &po) { replace_once(po, "Language: fr", "Language: fr_FR"); }, "",
+         nullptr},
+        {"Language as a BCP 47 tag", [](std::string &po) { replace_once(po, "Language: fr", "Language: fr-CA"); }, "",
+         nullptr},
+        // Keys every edition keeps in English.
+        {"a translated key 154",
+         [](std::string &po) { replace_once(po, "msgid \"Data Set Control\"\nmsgstr \"\"", "msgid \"Data Set Control\"\nmsgstr \"Contr\xc3\xb4le\""); },
+         "fr.po:LINE:1: error: fr key 154: stays English in every edition",
+         [](const std::string &po) { return line_of(po, "msgstr \"Contr"); }},
+        {"a translated key 160",
+         [](std::string &po) {
+             replace_once(po, "msgctxt \"1090:160\"\nmsgid \"Connection\"\nmsgstr \"\"",
+                          "msgctxt \"1090:160\"\nmsgid \"Connection\"\nmsgstr \"Connexion\"");
+         },
+         "fr.po:LINE:1: error: fr key 160: stays English in every edition",
+         [](const std::string &po) { return line_of(po, "msgstr \"Connexion\""); }},
+        // Where a problem stands: its physical line and column.
+        {"a tab on the third line of a msgstr",
+         [](std::string &po) { replace_once(po, "\"supprim\xc3\xa9" "es en tant", "\"supprim\xc3\xa9" "es\\t en tant"); },
+         "fr.po:LINE:12: error: fr key 123: control character U+0009",
+         [](const std::string &po) { return line_of(po, "es\\t en tant"); }},
+    };
+    return faults;
+}
+
+std::string located(const CatalogFault &f, const std::string &po) {
+    std::string message = f.message;
+    const std::size_t at = message.find("LINE");
+    if (at != std::string::npos) message.replace(at, 4, std::to_string(f.line(po)));
+    return message;
+}
+
+TEST_F(CompilerRun, AFaultyCatalogFailsWhereTheFaultIsOrCompilesAsTheCleanOne) {
+    const std::string clean = read(built_modules::catalog_dir() + "/fr.po");
+    const std::string po = (dir / "fr.po").string();
+    write(po, clean);
+    ASSERT_EQ(build(master_path(), "fr", po).status, 0);
+    const std::string clean_tables = read(output);
+    for (const CatalogFault &f : catalog_faults()) {
+        SCOPED_TRACE(f.name);
+        std::string faulty = clean;
+        f.put_in(faulty);
+        write(po, faulty);
+        const RunResult built = build(master_path(), "fr", po);
+        const RunResult checked = check(po);
+        if (f.message.empty()) {
+            EXPECT_EQ(built.status, 0) << built.output;
+            EXPECT_EQ(checked.status, 0) << checked.output;
+            EXPECT_TRUE(read(output) == clean_tables) << "the tables differ from the clean file's";
+            continue;
+        }
+        const std::string message = dir.string() + "/" + located(f, faulty);
+        EXPECT_EQ(built.status, 1);
+        EXPECT_NE(built.output.find(message), std::string::npos) << message << "\n" << built.output;
+        EXPECT_NE(checked.status, 0);
+        EXPECT_NE(checked.output.find(message), std::string::npos) << message << "\n" << checked.output;
+        EXPECT_FALSE(fs::exists(output)) << "a stale table source of ours stays after a failed build";
+        write(output, clean_tables);
+    }
+}
+
+TEST_F(CompilerRun, TheChineseEditionsAreNamedByTheirOwnLanguageTags) {
+    struct Case {
+        const char *locale, *from, *to;
+        bool accepted;
+    };
+    for (const Case &c : {Case{"zt", "Language: zh_TW", "Language: zh_CN", false},
+                          Case{"zh", "Language: zh_CN", "Language: zh_TW", false},
+                          Case{"zt", "Language: zh_TW", "Language: zt", true},
+                          Case{"zh", "Language: zh_CN", "Language: zh", true}}) {
+        SCOPED_TRACE(std::string(c.locale) + ": " + c.to);
+        std::string po = read(built_modules::catalog_dir() + "/" + c.locale + ".po");
+        replace_once(po, c.from, c.to);
+        const std::string path = (dir / (std::string(c.locale) + ".po")).string();
+        write(path, po);
+        const RunResult r = check(path);
+        EXPECT_EQ(r.status, c.accepted ? 0 : 1) << r.output;
+        if (!c.accepted) {
+            EXPECT_NE(r.output.find(std::string("error: the header's Language is ") + (c.to + 10)), std::string::npos)
+                << r.output;
+        }
+    }
+}
+
+TEST_F(CompilerRun, AFileThatCannotBeReadIsOneErrorWithTheSystemsReason) {
+    const std::string missing = (dir / "fr.po").string();
+    const fs::path folder = dir / "sub" / "fr.po";
+    fs::create_directories(folder);
+    struct Case {
+        std::string po, reason;
+    };
+    for (const Case &c : {Case{missing, ": error: cannot read: No such file or directory\n1 error\n"},
+                          Case{folder.string(), ": error: cannot read: is a directory, not a file\n1 error\n"}}) {
+        const RunResult r = check(c.po);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.output, c.po + c.reason);
+    }
+}
+
+TEST_F(CompilerRun, TheOutputIsNeverAnInputOrADirectoryAndIsWrittenOnlyWhenItChanges) {
+    const std::string po = (dir / "fr.po").string();
+    const std::string clean = read(built_modules::catalog_dir() + "/fr.po");
+    write(po, clean);
+    // Inputs and folders are refused, and left as they were.
+    const fs::path empty_folder = dir / "folder";
+    fs::create_directories(empty_folder);
+    for (const std::string &out : {po, (dir / "." / "fr.po").string(), empty_folder.string()}) {
+        SCOPED_TRACE(out);
+        const RunResult r = build(master_path(), "fr", po, out);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.output.find("error: the output is"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(read(po), clean);
+    EXPECT_TRUE(fs::is_directory(empty_folder));
+
+    // An unchanged output keeps its time, so the build relinks nothing.
+    ASSERT_EQ(build(master_path(), "fr", po).status, 0);
+    const auto old_time = fs::last_write_time(output) - std::chrono::hours(1);
+    fs::last_write_time(output, old_time);
+    ASSERT_EQ(build(master_path(), "fr", po).status, 0);
+    EXPECT_EQ(fs::last_write_time(output), old_time);
+
+    // A failed build removes our own stale table source, and nothing else.
+    write(po, clean + "msgctxt \"1090:999\"\n");
+    EXPECT_EQ(build(master_path(), "fr", po).status, 1);
     expect_nothing_written();
+    write(output, "// a file of someone else's\n");
+    EXPECT_EQ(build(master_path(), "fr", po).status, 1);
+    EXPECT_EQ(read(output), "// a file of someone else's\n");
+
+    // A write that fails says why.
+    write(po, clean);
+    const RunResult r = build(master_path(), "fr", po, (dir / "no-such-folder" / "tables.cpp").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("tables.cpp: error: cannot write: No such file or directory"), std::string::npos) << r.output;
+    // A device is never replaced by a file.
+    const RunResult device = build(master_path(), "fr", po, "/dev/null");
+    EXPECT_EQ(device.status, 1);
+    EXPECT_NE(device.output.find("/dev/null: error: the output is not a regular file"), std::string::npos) << device.output;
+    EXPECT_FALSE(fs::is_regular_file("/dev/null"));
+}
+
+TEST_F(CompilerRun, ReportsAreBoundedAndEveryRuleIsLinear) {
+    const std::string clean = read(built_modules::catalog_dir() + "/fr.po");
+    const std::string po = (dir / "fr.po").string();
+    // 10 MB of percent signs in one text: three of its errors are shown.
+    std::string faulty = clean;
+    replace_once(faulty, "msgstr \"Erreur CLI lors de la tentative", "msgstr \"" + std::string(10'000'000, '%') + "\"\n\"Erreur CLI lors de la tentative");
+    write(po, faulty);
+    RunResult r = build(master_path(), "fr", po);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_LT(r.output.size(), 2000u) << r.output.substr(0, 2000);
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 5) << r.output;
+    EXPECT_NE(r.output.find("more errors not shown\n"), std::string::npos) << r.output;
+
+    // Many faulty entries: a hundred reports, then how many more there were.
+    faulty = clean;
+    for (int i = 0; i < 250; ++i) faulty += "\nmsgctxt \"x" + std::to_string(i) + "\"\nmsgid \"a\"\nmsgstr \"b\"\n";
+    write(po, faulty);
+    r = build(master_path(), "fr", po);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("\n150 more errors not shown\n250 errors; nothing written\n"), std::string::npos)
+        << r.output.substr(r.output.size() - std::min<std::size_t>(r.output.size(), 300));
+
+    // Warnings never crowd out an error: 150 fuzzy entries, then one fault.
+    faulty = read(built_modules::catalog_dir() + "/ja.po");
+    for (int key = 1; key <= 150; ++key)
+        faulty.insert(faulty.find("msgctxt \"1090:" + std::to_string(key) + "\"\n"), "#, fuzzy\n");
+    faulty += "\nmsgctxt \"x\"\nmsgid \"a\"\nmsgstr \"b\"\n";
+    write((dir / "ja.po").string(), faulty);
+    r = build(master_path(), "ja", (dir / "ja.po").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("more warnings not shown"), std::string::npos);
+    EXPECT_NE(r.output.find("error: msgctxt must name the set and key as \"SET:KEY\", found \"x\""), std::string::npos)
+        << r.output.substr(r.output.size() - std::min<std::size_t>(r.output.size(), 300));
+
+    // 64,000 break marks in one Japanese text, each in its place.
+    std::string marks;
+    for (int i = 0; i < 64'000; ++i) marks += "\xe3\x80\x82%w";
+    std::string ja = read(built_modules::catalog_dir() + "/ja.po");
+    const std::size_t msgstr = ja.find("\nmsgstr ", ja.find("msgctxt \"1090:79\"")) + 1;
+    ja.replace(msgstr, ja.find("\n\n", msgstr) - msgstr, "msgstr \"%2zINSERT_SQL=NO" + marks + "INSERT_SQL=YES.\"");
+    write((dir / "ja.po").string(), ja);
+    r = build(master_path(), "ja", (dir / "ja.po").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("ja key 79: holds 64000 break marks, at most 7"), std::string::npos)
+        << r.output.substr(0, 2000);
+}
+
+struct BadTable {
+    const char *line; // put in place of the French line of editions.txt
+    const char *message; // after "editions.txt:LINE:"
+    bool cmake_too;      // the configure-time reader stops at it as well
+};
+
+const BadTable bad_tables[] = {
+    {"Fr | French | | | |", "1: error: the locale is two lower-case letters, found \"Fr\"", true},
+    {"fr French", "1: error: the locale is two lower-case letters, found \"fr French\"", true},
+    {"fr | French | | | | | extra", "22: error: a line has six columns separated by '|', found 7", true},
+    {"en | English | | | |", "1: error: edition en listed twice", true},
+    {"fr | French | U+ZZZZ | | |", "15: error: not a code point: \"U+ZZZZ\"", false},
+    {"fr | French | U+ | | |", "15: error: not a code point: \"U+\"", false},
+    {"fr | French | U+99999999999999999999 | | |", "15: error: not a code point", false},
+    {"fr | French | U+D800 | | |", "15: error: U+D800 is not a character", false},
+    {"fr | French | U+110000 | | |", "15: error: U+110000 is not a character", false},
+    {"fr | French | U+0041 | | |", "15: error: U+0041 is not listed here", false},
+    {"fr | French | | | 99999999999 |", "19: error: not a key: \"99999999999\"", false},
+    {"fr | French | | | 168 |", "19: error: key 168 is outside 1 to 167", false},
+    {"fr | French | | | -1 |", "19: error: not a key: \"-1\"", false},
+    {"fr | French | | | | single-line", "21: error: single-line is followed by the keys", false},
+    {"fr | French | | | | po-language", "21: error: po-language is followed by the header's Language", false},
+    {"fr | French | | | | leave-alone 3", "21: error: unknown exception \"leave-alone\"", false},
+};
+
+// The edition table, with its French line replaced and a blank before it.
+std::string table_with(const std::string &french) {
+    std::string table = read(editions_path());
+    const std::size_t at = table.find("\nfr ");
+    const std::size_t end = table.find('\n', at + 1);
+    return table.substr(0, at + 1) + french + table.substr(end);
+}
+
+TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
+    const std::string table = (dir / "editions.txt").string();
+    auto qzcc_editions = [&] { return run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table)); };
+    auto cmake_editions = [&] {
+        return run(std::string(QZLEX_TEST_CMAKE) + " -DEDITIONS=" + in_quotes(table) + " -P " +
+                   in_quotes(std::string(QZLEX_TEST_PROJECT_DIR) + "/cmake/EditionTable.cmake"));
+    };
+    // Blanks around the locale, CR LF and lone CR line ends: one list.
+    const std::string list = "ja\nen\npl\nzh\nes\nit\nfr\nzt\nde\nko\n";
+    for (std::string variant : {table_with("  fr | French | \xc3\xa0 | | |"), read(editions_path())}) {
+        for (const char *end : {"\n", "\r\n", "\r"}) {
+            std::string text;
+            for (char c : variant) text += c == '\n' ? std::string(end) : std::string(1, c);
+            write(table, text);
+            const RunResult q = qzcc_editions(), c = cmake_editions();
+            EXPECT_EQ(q.status, 0) << q.output;
+            EXPECT_EQ(q.output, list);
+            EXPECT_EQ(c.status, 0) << c.output;
+            EXPECT_EQ(c.output, list);
+        }
+    }
+    const std::size_t french_line = line_of(read(editions_path()), "\nfr ") + 1;
+    for (const BadTable &c : bad_tables) {
+        SCOPED_TRACE(c.line);
+        write(table, table_with(c.line));
+        const RunResult q = qzcc_editions();
+        EXPECT_EQ(q.status, 1);
+        const std::string message = table + ":" + std::to_string(french_line) + ":" + c.message;
+        EXPECT_NE(q.output.find(message), std::string::npos) << message << "\n" << q.output;
+        const RunResult cm = cmake_editions();
+        if (c.cmake_too) {
+            EXPECT_NE(cm.status, 0);
+            EXPECT_NE(cm.output.find(table + ":" + std::to_string(french_line) + ":"), std::string::npos) << cm.output;
+        }
+        // Every edition's build reads the table too, and stops the same way.
+        const RunResult b = run(std::string(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master_path()) +
+                                " --editions " + in_quotes(table) + " --locale en --output " + in_quotes(output));
+        EXPECT_EQ(b.status, 1);
+        EXPECT_NE(b.output.find(message), std::string::npos) << b.output;
+    }
+    // The build has qzcc confirm the list CMake made.
+    write(table, read(editions_path()));
+    EXPECT_EQ(run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
+                  " --expect ja,en,pl,zh,es,it,fr,zt,de,ko").status, 0);
+    const RunResult differ = run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
+                                 " --expect ja,en");
+    EXPECT_EQ(differ.status, 1);
+    EXPECT_NE(differ.output.find("the build makes the editions \"ja,en\""), std::string::npos) << differ.output;
+}
+
+TEST(Qzcc, UsageErrorsExitWithTwoAndHelpGoesToStandardOutput) {
+    const std::string qzcc = QZLEX_TEST_QZCC;
+    const std::string master = " --master " + in_quotes(master_path());
+    struct Case {
+        std::string args, message;
+    };
+    const Case cases[] = {
+        {"", "no command given"},
+        {"frobnicate" + master, "unknown command frobnicate"},
+        {"number" + master + " abc", "a key is a number from 1 to 167, found 'abc'"},
+        {"number" + master + " -", "found '-'"},
+        {"number" + master + " 0", "found '0'"},
+        {"number" + master + " 99999999999999999999", "found '99999999999999999999'"},
+        {"number" + master + " 26 12x", "found '12x'"},
+        {"number" + master, "number needs at least one key"},
+        {"number --master", "--master needs a value"},
+        {"number" + master + master + " 1", "--master given twice"},
+        {"number" + master + " --bogus 1", "unknown option --bogus"},
+        {"build" + master + " --locale fr", "build needs --editions"},
+        {"check" + master + " --locale fr x.po", "--locale does not apply to check"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args);
+        const testing_host::CommandResult r = testing_host::run_command(qzcc + " " + c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(r.err.rfind("qzcc: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    const testing_host::CommandResult help = testing_host::run_command(qzcc + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("usage: qzcc build"), std::string::npos);
+    EXPECT_TRUE(help.err.empty());
+    EXPECT_EQ(testing_host::run_command(qzcc + " number" + master + " 26 >/dev/full").status, 1);
 }
 
 struct Rewrite {

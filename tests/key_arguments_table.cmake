@@ -50,7 +50,7 @@ endforeach()
 # What is not a regular file is never replaced by the table.
 execute_process(COMMAND "${QZCC}" arguments --master "${MASTER}" --output "${WORK}"
   RESULT_VARIABLE failed ERROR_VARIABLE err)
-if(NOT failed OR NOT IS_DIRECTORY "${WORK}" OR NOT err MATCHES "not a regular file")
+if(NOT failed OR NOT IS_DIRECTORY "${WORK}" OR NOT err MATCHES "is a directory")
   message(FATAL_ERROR "output to a folder: status '${failed}', said '${err}'")
 endif()
 # "-" is standard output, the same table.

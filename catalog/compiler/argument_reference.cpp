@@ -1,8 +1,6 @@
 // qzcc arguments: the reference table of which keys take which arguments,
 // made from the English master so that it can never drift from the texts.
 // The table is Markdown, for the host developers' notation reference.
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -12,6 +10,7 @@
 #include "diagnostics.h"
 #include "directives.h"
 #include "master.h"
+#include "output_file.h"
 #include "qzlex731.h"
 #include "table_writer.h"
 
@@ -99,23 +98,15 @@ int run_arguments(const std::string &master_path, const std::string &output) {
     const Master master = load_master(master_path, {}, diags);
     if (!diags.has_errors()) {
         const std::string content = render_reference(master);
-        std::error_code ec;
-        const auto status = std::filesystem::status(output, ec);
         if (output == "-") {
             std::cout << content << std::flush;
             if (!std::cout) diags.error("standard output", 0, "cannot write the table");
-        } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-            // Never replace a device or a folder with the table.
-            diags.error(output, 0, "not a regular file; the table is written to a file or to -");
-        } else {
+        } else if (const std::string refused = output_file::refusal(output, {master_path}); !refused.empty()) {
+            // Never replace a device, a folder or the master with the table.
+            diags.error(output, 0, refused);
+        } else if (std::string error; !output_file::write_if_changed(output, content, error)) {
             // An unchanged table is left alone, so nothing downstream rebuilds.
-            // (Read through the stream, which turns a read error into a
-            // state rather than an exception.)
-            std::ifstream existing(output, std::ios::binary);
-            std::ostringstream old;
-            if (existing.is_open()) old << existing.rdbuf();
-            if (!existing.is_open() || !existing || old.str() != content)
-                write_file_atomically(output, content, diags);
+            diags.error(output, 0, error);
         }
     }
     std::cerr << diags.render();

@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 
@@ -8,20 +10,22 @@
 #include "edition.h"
 #include "edition_profile.h"
 #include "master.h"
+#include "output_file.h"
 #include "po_file.h"
+#include "qzlex731.h"
 #include "table_writer.h"
+#include "text_escape.h"
 
 namespace qzcc {
 namespace {
 
-int finish(const Diagnostics &diags) {
+int finish(const Diagnostics &diags, const char *outcome = nullptr) {
     std::cerr << diags.render();
-    if (diags.has_errors()) {
-        std::cerr << diags.error_count() << (diags.error_count() == 1 ? " error" : " errors")
-                  << "; nothing written\n";
-        return 1;
-    }
-    return 0;
+    if (!diags.has_errors()) return 0;
+    std::cerr << diags.error_count() << (diags.error_count() == 1 ? " error" : " errors");
+    if (outcome != nullptr) std::cerr << "; " << outcome;
+    std::cerr << "\n";
+    return 1;
 }
 
 std::string locale_of(const std::string &path) {
@@ -35,21 +39,36 @@ std::string locale_of(const std::string &path) {
 
 int run_build(const BuildRequest &request) {
     Diagnostics diags;
-    std::remove(request.output.c_str());
+    auto failed = [&] {
+        output_file::remove_if_written_by_us(request.output, table_source_marker);
+        return finish(diags, "nothing written");
+    };
+    const std::string refusal = output_file::refusal(request.output, {request.master, request.editions, request.po});
+    if (!refusal.empty()) {
+        // Not ours to remove: the output names something else.
+        diags.error(request.output, 0, "the output " + refusal);
+        return finish(diags, "nothing written");
+    }
     const Master master = load_master(request.master, {request.fixture}, diags);
     const std::vector<EditionProfile> profiles = read_profiles(request.editions, diags);
     const EditionProfile *profile = find_profile(profiles, request.locale);
     if (profile == nullptr) {
-        diags.error(request.editions, 0, "no edition \"" + request.locale + "\" in the table");
-        return finish(diags);
+        if (!diags.has_errors() || !profiles.empty())
+            diags.error(request.editions, 0, "no edition \"" + request.locale + "\" in the table");
+        return failed();
     }
     PoFile po;
     if (!request.po.empty()) po = read_po(request.po, diags);
     const Edition edition = compose_edition(master, request.po.empty() ? nullptr : &po, *profile, diags);
-    if (diags.has_errors()) return finish(diags);
+    if (diags.has_errors()) return failed();
     std::string provenance = request.master;
     if (!request.po.empty()) provenance += " and " + request.po;
-    write_file_atomically(request.output, render_tables(edition, provenance), diags);
+    std::string error;
+    if (!output_file::write_if_changed(request.output, render_tables(edition, provenance), error)) {
+        // The helper's message is "PATH: cannot write: reason".
+        diags.error(request.output, 0, error.substr(std::min(error.size(), request.output.size() + 2)));
+        return failed();
+    }
     return finish(diags);
 }
 
@@ -62,30 +81,40 @@ int run_check(const std::string &master_path, const std::string &editions,
         const std::string locale = locale_of(path);
         const EditionProfile *profile = find_profile(profiles, locale);
         if (profile == nullptr) {
-            diags.error(path, 0, "no edition \"" + locale + "\" in " + editions +
-                                     "; name the file <locale>.po");
+            diags.error(path, 0, "no edition \"" + locale + "\" in " + editions + "; name the file <locale>.po");
             continue;
         }
         const PoFile po = read_po(path, diags);
         compose_edition(master, &po, *profile, diags);
     }
     const int status = finish(diags);
-    if (status == 0) std::cerr << po_files.size() << " catalog(s) checked, no error\n";
+    if (status == 0) std::cerr << po_files.size() << (po_files.size() == 1 ? " catalog" : " catalogs") << " checked, no error\n";
     return status;
 }
 
 int run_number(const std::string &master_path, const std::vector<std::string> &keys) {
+    // Every argument is read before anything is printed: a usage error
+    // leaves no half answer.
+    std::vector<int> numbers;
+    for (const std::string &k : keys) {
+        int key = 0;
+        const auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), key);
+        if (k.empty() || ec != std::errc() || end != k.data() + k.size() || key < FIRST_MESSAGE_KEY ||
+            key > LAST_MESSAGE_KEY) {
+            std::cerr << "qzcc: a key is a number from " << FIRST_MESSAGE_KEY << " to " << LAST_MESSAGE_KEY
+                      << ", found '" << escape_bytes(k) << "'\n";
+            return 2;
+        }
+        numbers.push_back(key);
+    }
     Diagnostics diags;
     const Master master = load_master(master_path, {}, diags);
     if (diags.has_errors()) return finish(diags);
     int status = 0;
-    for (const std::string &k : keys) {
-        int key = 0;
-        const bool numeric = !k.empty() && k.size() < 6 && k.find_first_not_of("0123456789") == std::string::npos;
-        if (numeric) key = std::stoi(k);
-        const MasterEntry *e = numeric ? master.find(1090, key) : nullptr;
+    for (int key : numbers) {
+        const MasterEntry *e = master.find(MESSAGE_SET_NUMBER, key);
         if (e == nullptr) {
-            std::cerr << "qzcc: no key " << k << " in " << master_path << "\n";
+            std::cerr << "qzcc: no key " << key << " in " << escape_bytes(master_path) << "\n";
             status = 1;
             continue;
         }
@@ -93,7 +122,34 @@ int run_number(const std::string &master_path, const std::vector<std::string> &k
         const std::string line = rewrite_numbered(e->text) + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::perror("qzcc: standard output");
+        return 1;
+    }
     return status;
+}
+
+int run_editions(const std::string &editions, const std::string *expected) {
+    Diagnostics diags;
+    const std::vector<EditionProfile> profiles = read_profiles(editions, diags);
+    if (diags.has_errors()) return finish(diags);
+    std::string list, lines;
+    for (const EditionProfile &p : profiles) {
+        list += (list.empty() ? "" : ",") + p.locale;
+        lines += p.locale + "\n";
+    }
+    if (expected != nullptr) {
+        if (*expected == list) return 0;
+        std::cerr << escape_bytes(editions) << ": error: the build makes the editions \"" << escape_bytes(*expected)
+                  << "\", the table lists \"" << list << "\"; configure again\n";
+        return 1;
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::perror("qzcc: standard output");
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace qzcc

@@ -1,6 +1,7 @@
 // The catalog compiler's commands, shared by qzcc (the build) and qzcat
 // (the translators' tool). Each prints its diagnostics to standard error
-// and returns the process exit status.
+// and returns the process exit status: 0, 1 for problems found, 2 for a
+// usage error.
 #pragma once
 
 #include <string>
@@ -17,8 +18,9 @@ struct BuildRequest {
     bool fixture = false;
 };
 
-// Checks everything; writes the tables only when no error was found, and
-// removes a stale output otherwise, so nothing half-checked is compiled.
+// Checks everything; writes the tables only when no error was found and
+// their content changed. On failure a stale table source of our own is
+// removed, so nothing half-checked is compiled; no other file is touched.
 int run_build(const BuildRequest &request);
 
 // Lints PO files without building; the locale is the file's base name.
@@ -31,5 +33,10 @@ int run_number(const std::string &master, const std::vector<std::string> &keys);
 // Writes the Markdown table of the arguments each key takes to `output`
 // (a file, or "-" for standard output).
 int run_arguments(const std::string &master, const std::string &output);
+// Checks the edition table and prints its locales, one per line, in
+// table order; with `expected` ("ja,en,..."), fails unless
+// the table's locales are exactly those, so the build and the compiler
+// never disagree on which editions exist.
+int run_editions(const std::string &editions, const std::string *expected);
 
 } // namespace qzcc

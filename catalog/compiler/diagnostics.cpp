@@ -1,44 +1,50 @@
 #include "diagnostics.h"
 
+#include "text_escape.h"
+
 namespace qzcc {
-namespace {
 
-// Messages quote the catalog (a msgctxt, an unknown escape): a control
-// character from it must neither break the one-line-per-problem report
-// nor reach the terminal, so it is shown as \xHH.
-std::string printable(const std::string &s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c != 0x7F) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        static const char digits[] = "0123456789ABCDEF";
-        out += "\\x";
-        out += digits[c >> 4];
-        out += digits[c & 15];
+void Diagnostics::add(Diagnostic::Severity severity, const std::string &file, Location where,
+                      std::string message) {
+    const bool is_error = severity == Diagnostic::Severity::error;
+    if (is_error) ++errors_;
+    const bool entry_over = is_error && in_entry_ && entry_errors_++ >= max_per_entry;
+    // Errors and warnings are bounded apart, so warnings never hide an error.
+    std::size_t &shown = is_error ? shown_errors_ : shown_warnings_;
+    if (entry_over || shown >= max_shown) {
+        ++(is_error ? hidden_errors_ : hidden_warnings_);
+        return;
     }
-    return out;
+    ++shown;
+    items_.push_back({severity, file, where.line, where.column, std::move(message)});
 }
 
-} // namespace
-
-void Diagnostics::error(const std::string &file, std::size_t line, std::string message) {
-    items_.push_back({Diagnostic::Severity::error, file, line, std::move(message)});
-    ++errors_;
+void Diagnostics::error(const std::string &file, Location where, std::string message) {
+    add(Diagnostic::Severity::error, file, where, std::move(message));
 }
 
-void Diagnostics::warning(const std::string &file, std::size_t line, std::string message) {
-    items_.push_back({Diagnostic::Severity::warning, file, line, std::move(message)});
+void Diagnostics::warning(const std::string &file, Location where, std::string message) {
+    add(Diagnostic::Severity::warning, file, where, std::move(message));
 }
 
 std::string Diagnostics::render() const {
     std::string out;
     for (const Diagnostic &d : items_) {
-        out += printable(d.file) + ":" + std::to_string(d.line) + ": ";
-        out += d.severity == Diagnostic::Severity::error ? "error: " : "warning: ";
-        out += printable(d.message) + "\n";
+        out += escape_bytes(d.file);
+        if (d.line != 0) out += ":" + std::to_string(d.line);
+        if (d.line != 0 && d.column != 0) out += ":" + std::to_string(d.column);
+        out += d.severity == Diagnostic::Severity::error ? ": error: " : ": warning: ";
+        out += escape_bytes(d.message) + "\n";
     }
+    auto plural = [](std::size_t n, const char *what) {
+        return std::to_string(n) + " more " + what + (n == 1 ? "" : "s");
+    };
+    if (hidden_errors_ != 0 && hidden_warnings_ != 0)
+        out += plural(hidden_errors_, "error") + " and " + plural(hidden_warnings_, "warning") + " not shown\n";
+    else if (hidden_errors_ != 0)
+        out += plural(hidden_errors_, "error") + " not shown\n";
+    else if (hidden_warnings_ != 0)
+        out += plural(hidden_warnings_, "warning") + " not shown\n";
     return out;
 }
 

@@ -35,7 +35,7 @@ bool read_number(const std::string &t, std::size_t &i, int &number) {
     std::size_t j = i;
     while (j < t.size() && is_digit(t[j])) ++j;
     if (j == i || j - i > 2 || t[i] == '0') return false;
-    number = std::stoi(t.substr(i, j - i));
+    number = j - i == 1 ? t[i] - '0' : (t[i] - '0') * 10 + (t[i + 1] - '0');
     i = j;
     return true;
 }
@@ -78,8 +78,8 @@ ParsedText parse_directives(const std::string &t) {
             out.directives.push_back(d);
             i = end;
         };
-        auto stray = [&](std::string message) {
-            out.problems.push_back({start, std::move(message)});
+        auto stray = [&](const char *message) {
+            if (out.problem_count++ < ParsedText::max_problems) out.problems.push_back({start, message});
             i = start + 1;
         };
         char c = j < t.size() ? t[j] : '\0';

@@ -40,8 +40,13 @@ struct DirectiveProblem {
 };
 
 struct ParsedText {
+    // A text of a million stray percent signs yields a million problems;
+    // only the first few are kept, and all are counted.
+    static constexpr std::size_t max_problems = 8;
+
     std::vector<Directive> directives;
     std::vector<DirectiveProblem> problems;
+    std::size_t problem_count = 0;
 
     std::vector<Directive> arguments() const;
     int argument_count() const;

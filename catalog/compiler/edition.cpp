@@ -1,9 +1,11 @@
 #include "edition.h"
 
+#include <algorithm>
 #include <map>
 
 #include "directives.h"
 #include "report_alignment.h"
+#include "po_header.h"
 #include "utf8.h"
 
 namespace qzcc {
@@ -25,7 +27,8 @@ std::string key_list(const std::set<int> &keys) {
 // option word and not the prefix's letter with it.
 std::vector<std::string> option_words(const std::string &text) {
     std::string masked = text;
-    for (const Directive &d : parse_directives(text).directives) masked.replace(d.offset, d.length, d.length, ' ');
+    for (const Directive &d : parse_directives(text).directives)
+        std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(d.offset), d.length, ' ');
     std::vector<std::string> out;
     auto word_char = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -56,8 +59,8 @@ public:
         if (!check_encoding()) return;
         const ParsedText en = parse_directives(english_);
         const ParsedText tr = parse_directives(text_);
-        for (const DirectiveProblem &p : tr.problems)
-            error(p.message + " (at byte " + std::to_string(p.offset + 1) + ")");
+        for (const DirectiveProblem &p : tr.problems) error_at(p.offset, p.message);
+        diags_.more_errors(tr.problem_count - tr.problems.size());
         check_arguments(en, tr);
         check_class_prefix(en, tr);
         check_line_breaks(en, tr);
@@ -67,32 +70,36 @@ public:
     }
 
 private:
-    void error(const std::string &message) {
-        diags_.error(site_.path, site_.line,
-                     profile_.locale + " key " + std::to_string(key_) + ": " + message);
+    // A problem of the whole text, at its msgstr.
+    void error(const std::string &message) { report(site_.where, message); }
+    // A problem at byte `offset` of the text, where it stands in the file.
+    void error_at(std::size_t offset, const std::string &message) {
+        report(site_.source != nullptr ? site_.source->at(offset) : site_.where, message);
+    }
+    void report(Location where, const std::string &message) {
+        diags_.error(site_.path, where, profile_.locale + " key " + std::to_string(key_) + ": " + message);
     }
 
     bool check_encoding() {
         utf8_ = decode_utf8(text_);
         if (utf8_.bad_offset) {
-            error("invalid UTF-8 at byte " + std::to_string(*utf8_.bad_offset + 1) +
-                  "; texts are UTF-8");
+            error_at(*utf8_.bad_offset, "invalid UTF-8; texts are UTF-8");
             return false;
         }
         bool ok = true;
         for (const CodePoint &cp : utf8_.code_points) {
+            if (diags_.entry_full()) return false;
             const char32_t c = cp.value;
-            const std::string at = " at byte " + std::to_string(cp.offset + 1);
             if (c == 0xFEFF) {
-                error("byte-order mark" + at + "; texts carry none");
+                error_at(cp.offset, "byte-order mark; texts carry none");
                 ok = false;
             } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-                error("control character " + code_point_name(c) + at + "; a line break is written %n");
+                error_at(cp.offset, "control character " + code_point_name(c) + "; a line break is written %n");
                 ok = false;
             } else if (!profile_.allows(c)) {
-                error("character " + code_point_name(c) + " (" + encode_utf8(c) + ")" + at +
-                      " is not used in the " + profile_.language +
-                      " edition; allowed outside ASCII: " + profile_.allowed_description());
+                error_at(cp.offset, "character " + code_point_name(c) + " (" + encode_utf8(c) + ")" +
+                                        " is not used in the " + profile_.language +
+                                        " edition; allowed outside ASCII: " + profile_.allowed_description());
             }
         }
         return ok;
@@ -145,8 +152,9 @@ private:
                 else if (g.numbered && g.number != number) why = "; arguments are numbered in English order";
                 else if (g.numbered && g.second_number != g.number + 1)
                     why = "; the star form numbers its two arguments A and A+1";
-                error("argument " + std::to_string(number) + " is " + expected +
-                      " in English order, found " + found + why);
+                error_at(g.offset, "argument " + std::to_string(number) + " is " + expected +
+                                       " in English order, found " + found + why);
+                if (diags_.entry_full()) return;
             }
             number += w.argument_count();
         }
@@ -159,7 +167,7 @@ private:
         for (const Directive &d : tr.directives) {
             if (d.kind != Directive::Kind::class_prefix) continue;
             const std::string form = "%" + std::to_string(d.class_digit) + "z";
-            if (d.offset != 0) error("the class prefix " + form + " stands only at the very start");
+            if (d.offset != 0) error_at(d.offset, "the class prefix " + form + " stands only at the very start");
             else found_at_start = d.class_digit;
         }
         if (found_at_start == want) return;
@@ -191,7 +199,8 @@ private:
         const bool want = en.count(Directive::Kind::bare_one) != 0;
         for (const Directive &d : tr.directives) {
             if (d.kind != Directive::Kind::bare_one) continue;
-            if (!want) error("holds %1, which its English text does not");
+            if (!want) error_at(d.offset, "holds %1, which its English text does not");
+            if (diags_.entry_full()) return;
         }
         if (want && text_.find("%1 ") == std::string::npos)
             error("must hold \"%1 \" (percent sign, 1, blank), as the English text does");
@@ -219,9 +228,9 @@ private:
                   std::to_string(max_break_marks));
         const bool katakana_ok = profile_.katakana_breaks.count(key_) != 0;
         for (const Directive &m : marks) {
-            const std::string at = " (byte " + std::to_string(m.offset + 1) + ")";
+            if (diags_.entry_full()) return;
             if (m.offset == 0 || m.offset + m.length == text_.size()) {
-                error("a break mark is never the first or the last thing in a text" + at);
+                error_at(m.offset, "a break mark is never the first or the last thing in a text");
                 continue;
             }
             const char32_t before = code_point_before(m.offset);
@@ -230,20 +239,28 @@ private:
                                     before == fullwidth_comma || before == right_double_quote;
             if (after_mark) continue;
             if (katakana_ok && is_katakana(before) && is_katakana(after)) continue;
-            error(std::string("a break mark follows U+3001, U+3002, U+FF0C or U+201D") +
-                  (katakana_ok ? ", or stands between two katakana" : "") + at);
+            error_at(m.offset, std::string("a break mark follows U+3001, U+3002, U+FF0C or U+201D") +
+                                   (katakana_ok ? ", or stands between two katakana" : ""));
         }
     }
 
+    // The code points are in offset order: a binary search keeps the
+    // check of many marks in a long text linear in effect.
+    const CodePoint *code_point_starting(std::size_t offset) const {
+        auto it = std::lower_bound(utf8_.code_points.begin(), utf8_.code_points.end(), offset,
+                                   [](const CodePoint &cp, std::size_t o) { return cp.offset < o; });
+        return it != utf8_.code_points.end() && it->offset == offset ? &*it : nullptr;
+    }
     char32_t code_point_before(std::size_t offset) const {
-        for (const CodePoint &cp : utf8_.code_points)
-            if (cp.offset + cp.length == offset) return cp.value;
-        return 0;
+        auto it = std::lower_bound(utf8_.code_points.begin(), utf8_.code_points.end(), offset,
+                                   [](const CodePoint &cp, std::size_t o) { return cp.offset < o; });
+        if (it == utf8_.code_points.begin()) return 0;
+        --it;
+        return it->offset + it->length == offset ? it->value : 0;
     }
     char32_t code_point_at(std::size_t offset) const {
-        for (const CodePoint &cp : utf8_.code_points)
-            if (cp.offset == offset) return cp.value;
-        return 0;
+        const CodePoint *cp = code_point_starting(offset);
+        return cp != nullptr ? cp->value : 0;
     }
 
     const EditionProfile &profile_;
@@ -270,7 +287,7 @@ void check_edition_text(const EditionProfile &profile, int key, const std::strin
                         const std::string &text, const TextSite &site, Diagnostics &diags) {
     if (text == english) return; // the master's checks hold for it
     TextChecker(profile, key, english, text, site, diags).run();
-    check_report_alignment(profile.locale, key, english, text, site.path, site.line, diags);
+    check_report_alignment(profile.locale, key, english, text, site.path, site.where.line, diags);
 }
 
 TextKind classify(const std::string &english, const std::string &text) {
@@ -286,15 +303,9 @@ Edition compose_edition(const Master &master, const PoFile *po, const EditionPro
     edition.locale = profile.locale;
     std::map<std::pair<int, int>, const PoEntry *> translations;
     if (po != nullptr) {
-        if (!po->has_header) {
-            diags.error(po->path, 1, "no header entry (msgid \"\")");
-        } else {
-            if (header_field(po->header, "Content-Type").find("charset=UTF-8") == std::string::npos)
-                diags.error(po->path, po->header_line, "the header must declare charset=UTF-8");
-            if (header_field(po->header, "Language").empty())
-                diags.error(po->path, po->header_line, "the header must name its Language");
-        }
+        check_po_header(*po, &profile, diags);
         for (const PoEntry &e : po->entries) {
+            diags.start_entry();
             int set = 0, key = 0;
             if (!e.has_msgctxt || !parse_context(e.msgctxt, set, key)) {
                 diags.error(po->path, e.line,
@@ -320,14 +331,22 @@ Edition compose_edition(const Master &master, const PoFile *po, const EditionPro
             }
             if (e.fuzzy && !e.msgstr.empty())
                 diags.warning(po->path, e.line, where + "fuzzy entry; the English text is used");
+            else if (m->english_everywhere && !e.fuzzy && !e.msgstr.empty() && e.msgstr != m->text)
+                diags.error(po->path, e.msgstr_source.keyword,
+                            where + "stays English in every edition (" + master.path + ":" + std::to_string(m->line) +
+                                "); leave its msgstr empty");
         }
+        diags.end_entry();
     }
     for (const MasterEntry &m : master.entries) {
         std::string text = m.text;
         auto it = translations.find({m.set, m.key});
-        if (it != translations.end() && !it->second->fuzzy && !it->second->msgstr.empty()) {
+        if (it != translations.end() && !it->second->fuzzy && !it->second->msgstr.empty() && !m.english_everywhere) {
             const PoEntry &e = *it->second;
-            check_edition_text(profile, m.key, m.text, e.msgstr, {po->path, e.msgstr_line}, diags);
+            diags.start_entry();
+            check_edition_text(profile, m.key, m.text, e.msgstr, {po->path, e.msgstr_source.keyword, &e.msgstr_source},
+                               diags);
+            diags.end_entry();
             text = e.msgstr;
         }
         edition.texts.push_back({m.set, m.key, text, classify(m.text, text)});

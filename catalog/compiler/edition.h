@@ -28,10 +28,12 @@ struct Edition {
     std::vector<EditionText> texts; // the master's order
 };
 
-// Where a translation's problems are reported.
+// Where a translation's problems are reported: at the place in `source`
+// where each stands, or at `where` when there is no source.
 struct TextSite {
     std::string path;
-    std::size_t line;
+    Location where;
+    const PoString *source = nullptr;
 };
 
 // Checks one edition text against its English text; reports every rule it

@@ -1,8 +1,10 @@
 #include "edition_profile.h"
 
-#include <fstream>
-#include <sstream>
+#include <charconv>
+#include <string_view>
 
+#include "po_file.h"
+#include "qzlex731.h"
 #include "utf8.h"
 
 namespace qzcc {
@@ -15,26 +17,182 @@ bool is_cjk(char32_t c) {
 }
 bool is_hangul(char32_t c) { return c >= 0xAC00 && c <= 0xD7A3; }
 
-std::vector<std::string> split(const std::string &s, char by) {
-    std::vector<std::string> out;
-    std::string part;
-    std::istringstream in(s);
-    while (std::getline(in, part, by)) out.push_back(part);
-    return out;
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+    return s;
 }
 
-std::vector<std::string> words(const std::string &s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
+std::size_t characters(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
-std::string trim(const std::string &s) {
-    std::size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
+// One line of the table. Columns are separated by '|'; words within a
+// column by blanks. Every problem is reported at its word.
+class LineReader {
+public:
+    LineReader(const std::string &path, std::size_t number, std::string_view line, Diagnostics &diags)
+        : path_(path), number_(number), line_(line), diags_(diags) {}
 
+    void read(std::vector<EditionProfile> &out) {
+        std::vector<std::string_view> cols;
+        for (std::size_t pos = 0;;) {
+            const std::size_t bar = line_.find('|', pos);
+            cols.push_back(line_.substr(pos, bar == std::string_view::npos ? bar : bar - pos));
+            if (bar == std::string_view::npos) break;
+            pos = bar + 1;
+        }
+        EditionProfile p;
+        const std::string_view locale = trim(cols[0]);
+        p.locale = std::string(locale);
+        if (locale.size() != 2 || locale[0] < 'a' || locale[0] > 'z' || locale[1] < 'a' || locale[1] > 'z') {
+            bad(locale.empty() ? cols[0] : locale,
+                "the locale is two lower-case letters, found \"" + p.locale + "\"");
+            return;
+        }
+        if (cols.size() < 2) {
+            bad(cols[0], "an edition line is: locale | language | letters | punctuation | breaks | exceptions");
+            return;
+        }
+        if (cols.size() > 6) {
+            bad(cols[6], "a line has six columns separated by '|', found " + std::to_string(cols.size()));
+            return;
+        }
+        cols.resize(6);
+        p.language = std::string(trim(cols[1]));
+        if (p.language.empty()) bad(cols[1], "the language of edition " + p.locale + " is missing");
+        for (std::string_view w : words(cols[2])) {
+            if (w == "hiragana") p.hiragana = true;
+            else if (w == "katakana") p.katakana = true;
+            else if (w == "cjk") p.cjk = true;
+            else if (w == "hangul") p.hangul = true;
+            else character(w, p.letters);
+        }
+        for (std::string_view w : words(cols[3])) character(w, p.punctuation);
+        const std::vector<std::string_view> breaks = words(cols[4]);
+        keys(breaks, 0, breaks.size(), p.break_keys);
+        const std::vector<std::string_view> ex = words(cols[5]);
+        for (std::size_t i = 0; i < ex.size();) {
+            std::size_t j = i + 1;
+            while (j < ex.size() && is_number(ex[j])) ++j;
+            const std::string_view name = ex[i];
+            if (name == "po-language") {
+                if (j != i + 1 || i + 1 >= ex.size() || !is_language_tag(ex[i + 1])) {
+                    bad(name, "po-language is followed by the header's Language, such as zh_TW");
+                } else {
+                    p.po_language = std::string(ex[i + 1]);
+                    j = i + 2;
+                }
+            } else if (name == "single-line" || name == "translated-options" || name == "katakana-breaks") {
+                if (j == i + 1) bad(name, std::string(name) + " is followed by the keys it applies to");
+                keys(ex, i + 1, j, name == "single-line"          ? p.single_line
+                                   : name == "translated-options" ? p.translated_options
+                                                                  : p.katakana_breaks);
+            } else {
+                bad(name, "unknown exception \"" + std::string(name) +
+                              "\"; known: single-line, translated-options, katakana-breaks, po-language");
+            }
+            i = j;
+        }
+        for (const EditionProfile &q : out)
+            if (q.locale == p.locale) {
+                bad(locale, "edition " + p.locale + " listed twice");
+                return;
+            }
+        out.push_back(std::move(p));
+    }
+
+private:
+    static bool is_number(std::string_view w) {
+        return !w.empty() && w.find_first_not_of("0123456789") == std::string_view::npos;
+    }
+    static bool is_language_tag(std::string_view w) {
+        std::size_t i = 0;
+        while (i < w.size() && w[i] >= 'a' && w[i] <= 'z') ++i;
+        if (i < 2 || i > 3) return false;
+        if (i == w.size()) return true;
+        return w.size() == i + 3 && w[i] == '_' && w[i + 1] >= 'A' && w[i + 1] <= 'Z' && w[i + 2] >= 'A' &&
+               w[i + 2] <= 'Z';
+    }
+
+    std::vector<std::string_view> words(std::string_view s) const {
+        std::vector<std::string_view> out;
+        std::size_t i = 0;
+        while (i < s.size()) {
+            while (i < s.size() && is_blank(s[i])) ++i;
+            std::size_t j = i;
+            while (j < s.size() && !is_blank(s[j])) ++j;
+            if (j > i) out.push_back(s.substr(i, j - i));
+            i = j;
+        }
+        return out;
+    }
+
+    void keys(const std::vector<std::string_view> &ws, std::size_t from, std::size_t to, std::set<int> &into) {
+        for (std::size_t i = from; i < to; ++i) {
+            int key = 0;
+            const char *first = ws[i].data(), *last = first + ws[i].size();
+            const auto [end, ec] = std::from_chars(first, last, key);
+            if (!is_number(ws[i]) || ec != std::errc() || end != last) {
+                bad(ws[i], "not a key: \"" + std::string(ws[i]) + "\"");
+            } else if (key < FIRST_MESSAGE_KEY || key > LAST_MESSAGE_KEY) {
+                bad(ws[i], "key " + std::string(ws[i]) + " is outside " + std::to_string(FIRST_MESSAGE_KEY) + " to " +
+                               std::to_string(LAST_MESSAGE_KEY));
+            } else {
+                into.insert(key);
+            }
+        }
+    }
+
+    // U+XXXX (4 to 6 hex digits) or the character itself; outside ASCII,
+    // and never a surrogate or beyond U+10FFFF.
+    void character(std::string_view w, std::set<char32_t> &into) {
+        char32_t c = 0;
+        if (w.starts_with("U+") || w.starts_with("u+")) {
+            const std::string_view digits = w.substr(2);
+            unsigned long value = 0;
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+            const bool hex = !digits.empty() && digits.find_first_not_of("0123456789ABCDEFabcdef") == std::string_view::npos;
+            if (!hex || ec != std::errc() || end != digits.data() + digits.size() || digits.size() < 4 || digits.size() > 6) {
+                bad(w, "not a code point: \"" + std::string(w) + "\"; write U+ and 4 to 6 hexadecimal digits");
+                return;
+            }
+            if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+                bad(w, std::string(w) + " is not a character (a surrogate, or beyond U+10FFFF)");
+                return;
+            }
+            c = static_cast<char32_t>(value);
+        } else {
+            const Utf8Result r = decode_utf8(std::string(w));
+            if (r.bad_offset || r.code_points.size() != 1) {
+                bad(w, "not one character: \"" + std::string(w) + "\"");
+                return;
+            }
+            c = r.code_points[0].value;
+        }
+        if (c < 0x80 || (c >= 0x80 && c < 0xA0) || c == 0xFEFF) {
+            bad(w, code_point_name(c) + " is not listed here: only characters outside ASCII are, never a control character");
+            return;
+        }
+        into.insert(c);
+    }
+
+    void bad(std::string_view at, const std::string &message) {
+        std::size_t column = 1;
+        if (at.data() >= line_.data() && at.data() <= line_.data() + line_.size())
+            column = characters(line_.substr(0, static_cast<std::size_t>(at.data() - line_.data()))) + 1;
+        diags_.error(path_, Location{number_, column}, message);
+    }
+
+    const std::string &path_;
+    std::size_t number_;
+    std::string_view line_;
+    Diagnostics &diags_;
+};
 } // namespace
 
 bool is_katakana(char32_t c) { return (c >= 0x30A1 && c <= 0x30FA) || c == 0x30FC || c == 0x30FD || c == 0x30FE; }
@@ -58,69 +216,43 @@ std::string EditionProfile::allowed_description() const {
     return out.empty() ? "none" : out;
 }
 
-std::vector<EditionProfile> read_profiles(const std::string &path, Diagnostics &diags) {
+std::vector<EditionProfile> parse_profiles(const std::string &path, const std::string &text,
+                                           Diagnostics &diags) {
     std::vector<EditionProfile> out;
-    std::ifstream in(path);
-    if (!in) {
-        diags.error(path, 0, "cannot read the edition table");
-        return out;
-    }
-    std::size_t number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (trim(line).empty() || trim(line)[0] == '#') continue;
-        std::vector<std::string> cols = split(line, '|');
-        cols.resize(6);
-        EditionProfile p;
-        p.locale = trim(cols[0]);
-        p.language = trim(cols[1]);
-        auto bad = [&](const std::string &what) { diags.error(path, number, what); };
-        if (p.locale.size() != 2 || p.locale[0] < 'a' || p.locale[0] > 'z' || p.locale[1] < 'a' ||
-            p.locale[1] > 'z')
-            bad("the locale is two lower-case letters, found \"" + p.locale + "\"");
-        auto code_point = [&](const std::string &w, std::set<char32_t> &into) {
-            if (w.rfind("U+", 0) == 0) {
-                into.insert(static_cast<char32_t>(std::stoul(w.substr(2), nullptr, 16)));
+    for_each_line(text, [&](std::size_t number, std::string_view line) {
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) {
+            diags.error(path, Location{1, 1}, "the file starts with a UTF-8 byte-order mark; save it without one");
+            line.remove_prefix(3);
+        }
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const auto b = static_cast<unsigned char>(line[i]);
+            if ((b < 0x20 && b != '\t') || b == 0x7F) {
+                diags.error(path, Location{number, characters(line.substr(0, i)) + 1},
+                            "control character " + code_point_name(b) + " in the edition table");
                 return;
             }
-            Utf8Result r = decode_utf8(w);
-            if (r.bad_offset || r.code_points.size() != 1) bad("not one character: \"" + w + "\"");
-            else into.insert(r.code_points[0].value);
-        };
-        for (const std::string &w : words(cols[2])) {
-            if (w == "hiragana") p.hiragana = true;
-            else if (w == "katakana") p.katakana = true;
-            else if (w == "cjk") p.cjk = true;
-            else if (w == "hangul") p.hangul = true;
-            else code_point(w, p.letters);
         }
-        for (const std::string &w : words(cols[3])) code_point(w, p.punctuation);
-        auto keys = [&](const std::vector<std::string> &ws, std::size_t from, std::set<int> &into) {
-            for (std::size_t i = from; i < ws.size(); ++i) {
-                if (ws[i].find_first_not_of("0123456789") != std::string::npos || ws[i].empty()) {
-                    bad("not a key: \"" + ws[i] + "\"");
-                    continue;
-                }
-                into.insert(std::stoi(ws[i]));
-            }
-        };
-        keys(words(cols[4]), 0, p.break_keys);
-        std::vector<std::string> ex = words(cols[5]);
-        for (std::size_t i = 0; i < ex.size();) {
-            std::size_t j = i + 1;
-            while (j < ex.size() && ex[j].find_first_not_of("0123456789") == std::string::npos) ++j;
-            std::vector<std::string> run(ex.begin() + static_cast<long>(i), ex.begin() + static_cast<long>(j));
-            if (ex[i] == "single-line") keys(run, 1, p.single_line);
-            else if (ex[i] == "translated-options") keys(run, 1, p.translated_options);
-            else if (ex[i] == "katakana-breaks") keys(run, 1, p.katakana_breaks);
-            else bad("unknown exception \"" + ex[i] + "\"");
-            i = j;
+        const Utf8Result utf8 = decode_utf8(std::string(line));
+        if (utf8.bad_offset) {
+            diags.error(path, Location{number, characters(line.substr(0, *utf8.bad_offset)) + 1},
+                        "invalid UTF-8; the edition table is UTF-8");
+            return;
         }
-        for (const EditionProfile &q : out)
-            if (q.locale == p.locale) bad("edition " + p.locale + " listed twice");
-        out.push_back(std::move(p));
-    }
+        const std::string_view content = trim(line);
+        if (content.empty() || content.front() == '#') return;
+        LineReader(path, number, line, diags).read(out);
+    });
+    if (out.empty() && !diags.has_errors()) diags.error(path, 0, "no edition in the table");
     return out;
+}
+
+std::vector<EditionProfile> read_profiles(const std::string &path, Diagnostics &diags) {
+    std::string content, why;
+    if (!read_file(path, content, why)) {
+        diags.error(path, 0, "cannot read the edition table: " + why);
+        return {};
+    }
+    return parse_profiles(path, content, diags);
 }
 
 const EditionProfile *find_profile(const std::vector<EditionProfile> &profiles,

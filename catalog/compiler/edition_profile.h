@@ -21,14 +21,20 @@ struct EditionProfile {
     std::set<int> single_line;        // may drop its %n line breaks
     std::set<int> translated_options; // may translate option names
     std::set<int> katakana_breaks;    // %w may also stand between two katakana
+    std::string po_language;          // the PO header's Language, where it is not the locale (zt: zh_TW)
 
     bool allows(char32_t c) const;
     std::string allowed_description() const;
 };
 
+// Reads the edition table; every line it cannot read is a located error.
 std::vector<EditionProfile> read_profiles(const std::string &path, Diagnostics &diags);
 
-// The profile of `locale`, or null (reported) when editions.txt lacks it.
+// The same on the table's content (the fuzzers feed it bytes).
+std::vector<EditionProfile> parse_profiles(const std::string &path, const std::string &text,
+                                           Diagnostics &diags);
+
+// The profile of `locale`, or null when editions.txt lacks it.
 const EditionProfile *find_profile(const std::vector<EditionProfile> &profiles,
                                    const std::string &locale);
 

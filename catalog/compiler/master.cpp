@@ -1,25 +1,27 @@
 #include "master.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <map>
 
 #include "directives.h"
 #include "po_file.h"
+#include "po_header.h"
+#include "qzlex731.h"
 #include "utf8.h"
 
 namespace qzcc {
 namespace {
 
-constexpr int master_set = 1090;
-constexpr int first_key = 1;
-constexpr int last_key = 167;
 constexpr int max_argument_number = 99; // two digits after the '#'
+constexpr int max_fixture_key = 32767;  // the tables' key is 16 bits
 
-std::string byte_name(unsigned char b) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "0x%02X", b);
-    return buffer;
+// A set or key number: decimal digits, no sign, no leading zero, in range.
+bool parse_number(std::string_view s, int max, int &out) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    if (s.size() > 1 && s[0] == '0') return false;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && out <= max;
 }
 
 } // namespace
@@ -33,66 +35,52 @@ const MasterEntry *Master::find(int set, int key) const {
 }
 
 bool parse_context(const std::string &msgctxt, int &set, int &key) {
-    std::size_t colon = msgctxt.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 >= msgctxt.size()) return false;
-    auto number = [](const std::string &s, int &out) {
-        if (s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-        if (s.size() > 1 && s[0] == '0') return false;
-        out = std::stoi(s);
-        return true;
-    };
-    return number(msgctxt.substr(0, colon), set) && number(msgctxt.substr(colon + 1), key);
+    const std::size_t colon = msgctxt.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string_view s(msgctxt);
+    return parse_number(s.substr(0, colon), 99999, set) && parse_number(s.substr(colon + 1), 99999, key);
 }
 
 void check_master_text(const std::string &path, std::size_t line, int key,
                        const std::string &text, const MasterOptions &options,
-                       Diagnostics &diags) {
+                       Diagnostics &diags, const PoString *source) {
     const std::string where = "key " + std::to_string(key) + ": ";
+    auto at = [&](std::size_t offset) { return source != nullptr ? source->at(offset) : Location{line, 0}; };
+    auto whole = [&] { return source != nullptr ? source->keyword : Location{line, 0}; };
     if (text.empty()) {
-        if (!options.fixture) diags.error(path, line, where + "empty text; every key needs one");
+        if (!options.fixture) diags.error(path, whole(), where + "empty text; every key needs one");
         return;
     }
     const Utf8Result utf8 = decode_utf8(text);
     if (utf8.bad_offset) {
-        diags.error(path, line,
-                    where + "invalid UTF-8 at byte " + std::to_string(*utf8.bad_offset + 1) +
-                        "; the English texts are printable ASCII");
+        diags.error(path, at(*utf8.bad_offset), where + "invalid UTF-8; the English texts are printable ASCII");
         return;
     }
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size() && !diags.entry_full(); ++i) {
         const auto b = static_cast<unsigned char>(text[i]);
-        const std::string at = " at byte " + std::to_string(i + 1);
         if (b < 0x20 || b == 0x7F) {
-            diags.error(path, line,
-                        where + "control character " + byte_name(b) + at +
-                            "; a line break is written %n");
+            diags.error(path, at(i), where + "control character " + code_point_name(b) + "; a line break is written %n");
         } else if (b >= 0x80) {
-            diags.error(path, line,
-                        where + "non-ASCII character" + at + "; the English texts are printable ASCII");
+            diags.error(path, at(i), where + "non-ASCII character; the English texts are printable ASCII");
             while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;
         } else if (b == '"' || b == '\\' || b == '|') {
-            diags.error(path, line,
-                        where + "'" + static_cast<char>(b) + "'" + at + " is not allowed in a text");
+            diags.error(path, at(i), where + "'" + static_cast<char>(b) + "' is not allowed in a text");
         }
     }
     if (text.front() == ' ' || text.back() == ' ')
-        diags.error(path, line, where + "the text begins or ends with a blank");
+        diags.error(path, at(text.front() == ' ' ? 0 : text.size() - 1), where + "the text begins or ends with a blank");
     const ParsedText parsed = parse_directives(text);
-    for (const DirectiveProblem &p : parsed.problems)
-        diags.error(path, line, where + p.message + " (byte " + std::to_string(p.offset + 1) + ")");
+    for (const DirectiveProblem &p : parsed.problems) diags.error(path, at(p.offset), where + p.message);
     for (const Directive &d : parsed.directives) {
+        if (diags.entry_full()) break;
         if (!is_master_form(d))
-            diags.error(path, line,
-                        where + "'" + text.substr(d.offset, d.length) + "' at byte " +
-                            std::to_string(d.offset + 1) +
-                            " is not one of the directive forms of the English texts");
+            diags.error(path, at(d.offset),
+                        where + "'" + text.substr(d.offset, d.length) + "' is not one of the directive forms of the English texts");
         if (d.kind == Directive::Kind::class_prefix && d.offset != 0)
-            diags.error(path, line, where + "a class prefix stands only at the very start");
+            diags.error(path, at(d.offset), where + "a class prefix stands only at the very start");
         // Editions are held to "%1 "; the English text must give them one.
         if (d.kind == Directive::Kind::bare_one && text.compare(d.offset, 3, "%1 ") != 0)
-            diags.error(path, line,
-                        where + "the bare %1 at byte " + std::to_string(d.offset + 1) +
-                            " must be followed by a blank, as the editions hold it");
+            diags.error(path, at(d.offset), where + "the bare %1 must be followed by a blank, as the editions hold it");
     }
     // An edition that keeps the English words numbers every argument of a
     // text of two or more argument directives, so each must have a
@@ -100,15 +88,16 @@ void check_master_text(const std::string &path, std::size_t line, int key,
     const std::vector<Directive> arguments = parsed.arguments();
     if (arguments.size() < 2) return;
     if (parsed.argument_count() > max_argument_number)
-        diags.error(path, line,
+        diags.error(path, whole(),
                     where + "takes " + std::to_string(parsed.argument_count()) +
                         " arguments; numbered forms count them only to " +
                         std::to_string(max_argument_number));
-    for (const Directive &d : arguments)
+    for (const Directive &d : arguments) {
+        if (diags.entry_full()) break;
         if (d.star() && d.body != "@*")
-            diags.error(path, line,
-                        where + "'%*s' at byte " + std::to_string(d.offset + 1) +
-                            " has no numbered form; it stands only in a text of one argument directive");
+            diags.error(path, at(d.offset),
+                        where + "'%*s' has no numbered form; it stands only in a text of one argument directive");
+    }
 }
 
 Master load_master(const std::string &path, const MasterOptions &options, Diagnostics &diags) {
@@ -119,13 +108,10 @@ Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostic
     Master master;
     master.path = po.path;
     const std::string &path = po.path;
-    if (po.has_header) {
-        const std::string type = header_field(po.header, "Content-Type");
-        if (type.find("charset=UTF-8") == std::string::npos)
-            diags.error(path, po.header_line, "the header must declare charset=UTF-8");
-    }
+    check_po_header(po, nullptr, diags);
     std::map<std::pair<int, int>, std::size_t> seen;
     for (const PoEntry &e : po.entries) {
+        diags.start_entry();
         int set = 0, key = 0;
         if (!e.has_msgctxt || !parse_context(e.msgctxt, set, key)) {
             diags.error(path, e.line, "msgctxt must name the set and key as \"SET:KEY\", found \"" +
@@ -133,11 +119,11 @@ Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostic
             continue;
         }
         const std::string where = "key " + std::to_string(key) + ": ";
-        if (options.fixture ? (set > 1090 || key > 32767)
-                            : (set != master_set || key < first_key || key > last_key)) {
+        if (options.fixture ? (set > MAX_SET_NUMBER || key > max_fixture_key)
+                            : (set != MESSAGE_SET_NUMBER || key < FIRST_MESSAGE_KEY || key > LAST_MESSAGE_KEY)) {
             diags.error(path, e.line,
-                        where + "outside the set (set " + std::to_string(master_set) + ", keys " +
-                            std::to_string(first_key) + " to " + std::to_string(last_key) + ")");
+                        where + "outside the set (set " + std::to_string(MESSAGE_SET_NUMBER) + ", keys " +
+                            std::to_string(FIRST_MESSAGE_KEY) + " to " + std::to_string(LAST_MESSAGE_KEY) + ")");
             continue;
         }
         auto [it, inserted] = seen.emplace(std::make_pair(set, key), e.line);
@@ -147,19 +133,34 @@ Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostic
             continue;
         }
         if (!e.msgstr.empty())
-            diags.error(path, e.msgstr_line, where + "the master's msgstr stays empty");
-        check_master_text(path, e.line, key, e.msgid, options, diags);
-        master.entries.push_back({set, key, e.msgid, e.line});
+            diags.error(path, e.msgstr_source.keyword, where + "the master's msgstr stays empty");
+        check_master_text(path, e.line, key, e.msgid, options, diags, &e.msgid_source);
+        const bool english = std::find(e.extracted.begin(), e.extracted.end(), english_everywhere_note) != e.extracted.end();
+        master.entries.push_back({set, key, e.msgid, e.line, english});
     }
+    diags.end_entry();
     std::sort(master.entries.begin(), master.entries.end(),
               [](const MasterEntry &a, const MasterEntry &b) {
                   return std::make_pair(a.set, a.key) < std::make_pair(b.set, b.key);
               });
-    if (!options.fixture) {
+    if (!options.fixture && !po.unreadable) {
         std::size_t last_line = po.entries.empty() ? 1 : po.entries.back().line;
-        for (int key = first_key; key <= last_key; ++key)
-            if (!seen.count({master_set, key}))
-                diags.error(path, last_line, "key " + std::to_string(key) + ": missing from the master");
+        // One report for all of them: a master cut short misses a run of keys.
+        std::string missing;
+        std::size_t count = 0;
+        for (int key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key) {
+            if (seen.count({MESSAGE_SET_NUMBER, key})) continue;
+            int last = key;
+            while (last < LAST_MESSAGE_KEY && !seen.count({MESSAGE_SET_NUMBER, last + 1})) ++last;
+            missing += (missing.empty() ? "" : ", ") + std::to_string(key) +
+                       (last == key ? "" : (last == key + 1 ? ", " : " to ") + std::to_string(last));
+            count += static_cast<std::size_t>(last - key + 1);
+            key = last;
+        }
+        if (count != 0)
+            diags.error(path, last_line,
+                        std::string(count == 1 ? "key " : "keys ") + missing + (count == 1 ? " is" : " are") +
+                            " missing from the master");
     }
     return master;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostics.h"
@@ -10,11 +11,16 @@
 
 namespace qzcc {
 
+// The extracted comment (#.) that marks a key every edition keeps in
+// English; msgmerge carries it from the template into every PO file.
+inline constexpr std::string_view english_everywhere_note = "English in every edition: leave msgstr empty.";
+
 struct MasterEntry {
     int set;
     int key;
     std::string text;
     std::size_t line;
+    bool english_everywhere = false;
 };
 
 struct Master {
@@ -40,8 +46,9 @@ Master load_master(const std::string &path, const MasterOptions &options, Diagno
 Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostics &diags);
 
 // The checks of one English text, shared with the fuzzers.
+// Problems are shown where they stand in `source` when it is given.
 void check_master_text(const std::string &path, std::size_t line, int key,
                        const std::string &text, const MasterOptions &options,
-                       Diagnostics &diags);
+                       Diagnostics &diags, const PoString *source = nullptr);
 
 } // namespace qzcc

@@ -26,8 +26,8 @@ msginit --no-translator -l "$locale" -i "$catalog/messages.pot" -o "$catalog/$lo
   { cat "$scratch/msginit.log" >&2; fail "msginit failed"; }
 
 # A few translations: one argument, two numbered arguments, a text with
-# line breaks and an option name, and a key the other editions keep in
-# English. Each replaces the empty msgstr of its msgctxt.
+# line breaks and an option name, and a label. Each replaces the empty
+# msgstr of its msgctxt.
 translate() {
   local context=$1 text=$2
   awk -v context="msgctxt \"$context\"" -v text="$text" '
@@ -41,7 +41,7 @@ translate() {
 translate 1090:3 "CLI-fout bij het maken van de verbinding: %s"
 translate 1090:24 "Kan tabel %#1s niet vergrendelen vanwege: %#2s"
 translate 1090:27 "Ongeldig UPDATELOCK_TYPE van %s.%n Stuurprogramma kan dit niet."
-translate 1090:157 "Verbinding"
+translate 1090:133 "Servernaam:"
 printf '%-8s | %-19s | %-28s | %-49s | %-35s |\n' "$locale" Dutch "é ë ï ö" "" "" >>"$catalog/editions.txt"
 
 step "configuring a scratch build with the tests in $scratch/build"

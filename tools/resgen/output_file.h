@@ -1,12 +1,27 @@
-// Writes an output through a temporary file and a rename, so that a failed
-// run never leaves a partial file; an unchanged output keeps its time stamp
-// and the build does not redo what depends on it.
+// Writing a generated file the way a build wants it, shared by qzcc and
+// qzresgen: through a temporary in the output's own folder renamed into
+// place, so that a failed run never leaves a partial file; and only when
+// the content changed, so that an unchanged output keeps its time stamp and
+// the build (Ninja's restat) does not redo what depends on it.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
-namespace resgen {
+namespace output_file {
 
-bool write_output(const std::string &path, const std::string &content, std::string &error);
+// Why `path` may not be written as an output: it is a directory, a device
+// or a pipe, or the same file as one of `inputs`. Empty when it may.
+std::string refusal(const std::string &path, const std::vector<std::string> &inputs);
 
-} // namespace resgen
+// Writes `content` to `path` unless the file holds exactly that already.
+// On failure `error` is "PATH: cannot write: <the system's reason>" and
+// nothing at `path` has changed.
+bool write_if_changed(const std::string &path, const std::string &content, std::string &error);
+
+// Removes `path` only when it is a file that begins with `marker`, the
+// first line the tool writes into its outputs: never a file it did not write.
+void remove_if_written_by_us(const std::string &path, std::string_view marker);
+
+} // namespace output_file

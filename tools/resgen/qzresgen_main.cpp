@@ -69,9 +69,9 @@ int make_record(const std::map<std::string, std::string> &opt) {
             return fail("the local time zone's abbreviation is not ASCII: " + text);
 
     // The source first: the time file is what the editions' resources wait on.
-    if (!resgen::write_output(opt.at("source"),
-                              resgen::record_source(settings, build_time, text), error) ||
-        !resgen::write_output(opt.at("time"), std::to_string(build_time) + "\n", error))
+    if (!output_file::write_if_changed(opt.at("source"),
+                                          resgen::record_source(settings, build_time, text), error) ||
+        !output_file::write_if_changed(opt.at("time"), std::to_string(build_time) + "\n", error))
         return fail(error);
     return 0;
 }
@@ -97,9 +97,9 @@ int make_resource(const std::map<std::string, std::string> &opt) {
                                           static_cast<uint32_t>(now)};
     const std::vector<unsigned char> block = resgen::version_block(settings, edition, error);
     if (block.empty()) return fail(opt.at("module") + ": " + error);
-    if (!resgen::write_output(opt.at("output"), std::string(block.begin(), block.end()), error) ||
-        !resgen::write_output(opt.at("section-source"),
-                              resgen::section_source(opt.at("module"), block), error))
+    if (!output_file::write_if_changed(opt.at("output"), std::string(block.begin(), block.end()), error) ||
+        !output_file::write_if_changed(opt.at("section-source"),
+                                          resgen::section_source(opt.at("module"), block), error))
         return fail(error);
     return 0;
 }

@@ -1,0 +1,106 @@
+#include "po_header.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qzcc {
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// Where the field's line starts in the header, for its location.
+std::size_t field_offset(const std::string &header, const std::string &name) {
+    std::size_t pos = 0;
+    while (pos < header.size()) {
+        if (header.size() - pos > name.size() && header[pos + name.size()] == ':' &&
+            same_ignoring_case(std::string_view(header).substr(pos, name.size()), name))
+            return pos;
+        const std::size_t end = header.find('\n', pos);
+        if (end == std::string::npos) break;
+        pos = end + 1;
+    }
+    return header.size();
+}
+
+// The charset parameter of a MIME type ("text/plain; charset=UTF-8"), or
+// nothing when there is none.
+std::optional<std::string> charset_of(std::string_view type) {
+    std::size_t pos = type.find(';');
+    while (pos != std::string_view::npos) {
+        const std::size_t next = type.find(';', pos + 1);
+        const std::string_view parameter = type.substr(pos + 1, next == std::string_view::npos ? next : next - pos - 1);
+        const std::size_t equals = parameter.find('=');
+        if (equals != std::string_view::npos && same_ignoring_case(trimmed(parameter.substr(0, equals)), "charset")) {
+            std::string_view value = trimmed(parameter.substr(equals + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            return std::string(value);
+        }
+        pos = next;
+    }
+    return std::nullopt;
+}
+
+// "fr", "fr_FR", "fr-CA" and "fr_FR.UTF-8" name the fr edition, in any
+// case; an edition that declares its gettext language (zt: zh_TW) is named
+// by that or by its locale.
+std::string normalized(std::string_view tag) {
+    std::string out;
+    for (char c : tag) out += c == '-' ? '_' : lower(c);
+    return out;
+}
+
+bool names_edition(const std::string &language, const EditionProfile &edition) {
+    const std::string tag = normalized(language);
+    if (tag == edition.locale) return true;
+    if (!edition.po_language.empty()) return tag == normalized(edition.po_language);
+    const std::size_t end = tag.find_first_of("_.@");
+    return end != std::string::npos && tag.compare(0, end, edition.locale) == 0;
+}
+
+} // namespace
+
+void check_po_header(const PoFile &po, const EditionProfile *edition, Diagnostics &diags) {
+    if (po.unreadable) return;
+    if (!po.has_header) {
+        if (edition != nullptr) diags.error(po.path, 1, "no header entry (msgid \"\" with the Content-Type and Language)");
+        return;
+    }
+    auto field_at = [&](const std::string &name) {
+        const std::size_t offset = field_offset(po.header, name);
+        return offset < po.header.size() ? po.header_source.at(offset) : Location{po.header_line, 0};
+    };
+    const std::string type = header_field(po.header, "Content-Type");
+    const std::optional<std::string> charset = charset_of(type);
+    if (type.empty())
+        diags.error(po.path, field_at("Content-Type"),
+                    "the header has no Content-Type; declare \"Content-Type: text/plain; charset=UTF-8\"");
+    else if (!charset)
+        diags.error(po.path, field_at("Content-Type"), "the header's Content-Type names no charset; declare charset=UTF-8");
+    else if (!same_ignoring_case(*charset, "UTF-8"))
+        diags.error(po.path, field_at("Content-Type"),
+                    "the header declares charset=" + *charset + "; the catalogs are UTF-8 (charset=UTF-8)");
+    if (edition == nullptr) return;
+    const std::string language = header_field(po.header, "Language");
+    if (language.empty())
+        diags.error(po.path, field_at("Language"), "the header must name its Language (" + edition->locale + ")");
+    else if (!names_edition(language, *edition))
+        diags.error(po.path, field_at("Language"),
+                    "the header's Language is " + language + ", but this is the catalog of the " + edition->locale +
+                        " edition (" + edition->language + ")");
+}
+
+} // namespace qzcc
