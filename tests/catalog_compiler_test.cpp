@@ -8,6 +8,8 @@
 #include <functional>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "built_modules.h"
 #include "directives.h"
 #include "run_command.h"
@@ -353,11 +355,20 @@ TEST_F(CompilerRun, AFileThatCannotBeReadIsOneErrorWithTheSystemsReason) {
     const std::string missing = (dir / "fr.po").string();
     const fs::path folder = dir / "sub" / "fr.po";
     fs::create_directories(folder);
+    // A pipe nobody writes to and an endless device must not hang the check.
+    const fs::path pipe = dir / "pipe" / "fr.po", device = dir / "device" / "fr.po";
+    fs::create_directories(pipe.parent_path());
+    fs::create_directories(device.parent_path());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", device);
     struct Case {
         std::string po, reason;
     };
     for (const Case &c : {Case{missing, ": error: cannot read: No such file or directory\n1 error\n"},
-                          Case{folder.string(), ": error: cannot read: is a directory, not a file\n1 error\n"}}) {
+                          Case{folder.string(), ": error: cannot read: is a directory, not a file\n1 error\n"},
+                          Case{pipe.string(), ": error: cannot read: not a regular file\n1 error\n"},
+                          Case{device.string(), ": error: cannot read: not a regular file\n1 error\n"}}) {
+        SCOPED_TRACE(c.po);
         const RunResult r = check(c.po);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.output, c.po + c.reason);
