@@ -245,6 +245,13 @@ TEST_F(DamagedModule, IsRefusedWithWhatIsWrong) {
         {"32-bit PE", testing_host::pe_image({}, {.magic = 0x10B}), "a 32-bit PE image, not a 64-bit one"},
         {"PE cut short", [] { Bytes b = testing_host::pe_image(english_version_block()); b.resize(0x300); return b; }(),
          "cut short: section .rsrc ends at byte"},
+        // A crafted name reaches the message, never the terminal, as it is.
+        {"PE section name with control bytes", [] {
+             Bytes b = testing_host::pe_image(english_version_block());
+             std::memcpy(&b[0x148], "\x1b[2J\n\\", 7);
+             b.resize(0x300);
+             return b;
+         }(), "cut short: section \\x1B[2J\\x0A\\x5C ends at byte"},
     };
     for (const Case &c : cases) {
         const std::string path = write("qzlex731en.so", c.bytes);

@@ -181,7 +181,7 @@ std::optional<ElfFile> read(std::span<const unsigned char> bytes, uint64_t file_
             }
             s.name.assign(reinterpret_cast<const char *>(first), static_cast<const unsigned char *>(nul) - first);
             if (s.type != elf_section_nobits && !f.holds(s.offset, s.size)) {
-                error = cut_short("section " + s.name, s.offset <= UINT64_MAX - s.size ? s.offset + s.size : UINT64_MAX, f.size());
+                error = cut_short("section " + printable_name(s.name), s.offset <= UINT64_MAX - s.size ? s.offset + s.size : UINT64_MAX, f.size());
                 return std::nullopt;
             }
             elf.sections.push_back(std::move(s));
