@@ -256,6 +256,14 @@ const std::vector<CatalogFault> &catalog_faults() {
         // The file and its header.
         {"a UTF-8 byte-order mark", [](std::string &po) { po = "\xEF\xBB\xBF" + po; },
          "fr.po:1:1: error: the file starts with a UTF-8 byte-order mark", [](const std::string &) { return 1; }},
+        {"saved as UTF-16",
+         [](std::string &po) {
+             std::string out = "\xFF\xFE";
+             for (char c : po) out += std::string(1, c) + '\0'; // ASCII's units; enough to show the file whole
+             po = out;
+         },
+         "fr.po:1:1: error: the file is UTF-16 (it starts with a UTF-16 byte-order mark); save it as UTF-8",
+         [](const std::string &) { return 1; }},
         {"charset=UTF-8x", [](std::string &po) { replace_once(po, "charset=UTF-8", "charset=UTF-8x"); },
          "fr.po:LINE:2: error: the header declares charset=UTF-8x; the catalogs are UTF-8",
          [](const std::string &po) { return line_of(po, "\"Content-Type"); }},
@@ -537,6 +545,14 @@ TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
                                 " --editions " + in_quotes(table) + " --locale en --output " + in_quotes(output));
         EXPECT_EQ(b.status, 1);
         EXPECT_NE(b.output.find(message), std::string::npos) << b.output;
+    }
+    // A table an editor saved as UTF-16 is refused as a whole by both.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : read(editions_path())) utf16 += std::string(1, c) + '\0';
+    write(table, utf16);
+    for (const RunResult &r : {qzcc_editions(), cmake_editions()}) {
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find(table + ":1:1: error: the file is UTF-16"), std::string::npos) << r.output;
     }
     // The build has qzcc confirm the list CMake made.
     write(table, read(editions_path()));

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "utf8.h"
+
 namespace qzcc {
 namespace {
 
@@ -339,6 +341,14 @@ Location PoString::at(std::size_t offset) const {
 }
 
 PoFile parse_po(const std::string &path, const std::string &text, Diagnostics &diags) {
+    if (const auto encoding = other_unicode_encoding(text)) {
+        diags.error(path, Location{1, 1}, "the file is " + *encoding + " (it starts with a " + *encoding +
+                                              " byte-order mark); save it as UTF-8 without BOM");
+        PoFile unreadable;
+        unreadable.path = path;
+        unreadable.unreadable = true;
+        return unreadable;
+    }
     Reader reader(path, diags);
     for_each_line(text, [&](std::size_t number, std::string_view line) { reader.line(number, line); });
     return reader.take();
