@@ -272,6 +272,22 @@ const std::vector<CatalogFault> &catalog_faults() {
              return line_of(po, "\"Content-Type");
          }},
         {"charset=utf-8", [](std::string &po) { replace_once(po, "charset=UTF-8", "charset=utf-8"); }, "", nullptr},
+        // Fields that tools would read differently: the first or the last.
+        {"a second Language",
+         [](std::string &po) { replace_once(po, "\"Language: fr\\n\"\n", "\"Language: fr\\n\"\n\"Language: de\\n\"\n"); },
+         "fr.po:LINE:2: error: the header gives Language twice; keep one",
+         [](const std::string &po) { return line_of(po, "\"Language: de"); }},
+        {"a second Content-Type",
+         [](std::string &po) {
+             replace_once(po, "\"Content-Type: text/plain; charset=UTF-8\\n\"\n",
+                          "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"content-type: text/plain; charset=ISO-8859-1\\n\"\n");
+         },
+         "fr.po:LINE:2: error: the header gives Content-Type twice; keep one",
+         [](const std::string &po) { return line_of(po, "\"content-type"); }},
+        {"two charsets in one Content-Type",
+         [](std::string &po) { replace_once(po, "charset=UTF-8", "charset=UTF-8; charset=ISO-8859-1"); },
+         "fr.po:LINE:2: error: the header's Content-Type names its charset twice",
+         [](const std::string &po) { return line_of(po, "\"Content-Type"); }},
         {"another edition's Language", [](std::string &po) { replace_once(po, "Language: fr", "Language: de"); },
          "fr.po:LINE:2: error: the header's Language is de, but this is the catalog of the fr edition",
          [](const std::string &po) { return line_of(po, "\"Language: "); }},
