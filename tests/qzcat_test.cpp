@@ -9,6 +9,8 @@
 #include <iterator>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "built_modules.h"
 #include "elf_file.h"
 #include "module_file.h"
@@ -263,6 +265,29 @@ TEST_F(DamagedModule, IsRefusedWithWhatIsWrong) {
             EXPECT_EQ(r.status, shown ? 0 : 1) << c.what << ": qzcat " << args << "\n" << r.err;
             EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": qzcat " << args << ": " << said;
             EXPECT_NE(said.find(path), std::string::npos) << c.what << ": the file is named: " << said;
+        }
+    }
+}
+
+// A module path that is no file is named with the system's reason, not
+// taken for a module that was never built, and never blocks.
+TEST_F(DamagedModule, APathThatIsNoFileIsNamedWithWhy) {
+    const std::string path = (dir / "qzlex731en.so").string();
+    const struct {
+        std::function<void()> make;
+        std::string message;
+    } cases[] = {
+        {[&] { fs::create_symlink("qzlex731en.so", path); }, "cannot open " + path + ": Too many levels of symbolic links"},
+        {[&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "cannot read " + path + ": not a regular file"},
+        {[&] { fs::create_directory(path); }, "cannot read " + path + ": Is a directory"},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(path);
+        c.make();
+        for (const std::string &args : {std::string("en 3"), "version " + path}) {
+            const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR='" + dir.string() + "'");
+            EXPECT_EQ(r.status, 1) << args;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << args << ": " << r.err;
         }
     }
 }
