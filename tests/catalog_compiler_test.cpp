@@ -613,7 +613,12 @@ TEST(Qzcc, UsageErrorsExitWithTwoAndHelpGoesToStandardOutput) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: qzcc build"), std::string::npos);
     EXPECT_TRUE(help.err.empty());
-    EXPECT_EQ(testing_host::run_command(qzcc + " number" + master + " 26 >/dev/full").status, 1);
+    // Output that cannot be written fails with why, whatever printed it.
+    for (const std::string &args : {" number" + master + " 26", std::string(" --help"), std::string(" build --help")}) {
+        const testing_host::CommandResult full = testing_host::run_command(qzcc + args + " >/dev/full");
+        EXPECT_EQ(full.status, 1) << args;
+        EXPECT_NE(full.err.find("qzcc: standard output: No space left on device"), std::string::npos) << args << ": " << full.err;
+    }
 }
 
 struct Rewrite {
