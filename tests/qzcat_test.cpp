@@ -86,6 +86,10 @@ TEST(Qzcat, InvocationsAnswerWithTheRightStatusStreamAndMessage) {
         {"en ''", "", 2, Stream::err, "'' " + not_a_key},
         {"en abc", "", 2, Stream::err, "'abc' " + not_a_key},
         {"xx 1", "", 2, Stream::err, "unknown locale 'xx'"},
+        // An argument's control bytes never reach the terminal raw.
+        {"\"$(printf 'x\\033[2J')\" 1", "", 2, Stream::err, "unknown locale 'x\\x1B[2J'"},
+        {"en \"$(printf '3\\r')\"", "", 2, Stream::err, "'3\\x0D' " + not_a_key},
+        {"\"$(printf -- '--\\033')\"", "", 2, Stream::err, "unknown option '--\\x1B'"},
         {"dump", "", 2, Stream::err, "dump needs a LOCALE"},
         {"dump en fr", "", 2, Stream::err, "too many arguments for dump"},
         {"stats en", "", 2, Stream::err, "too many arguments for stats"},

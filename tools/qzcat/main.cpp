@@ -19,6 +19,7 @@
 #include "master.h"
 #include "open_edition.h"
 #include "output.h"
+#include "text_escape.h"
 #include "version_view.h"
 
 namespace {
@@ -43,8 +44,9 @@ int help() {
     return 0;
 }
 
+// The message may quote an argument: its control bytes are shown escaped.
 int usage_error(const std::string &message) {
-    std::cerr << "qzcat: " << message << "\n" << usage_text << "Try 'qzcat --help' for more.\n";
+    std::cerr << "qzcat: " << qzcc::escape_bytes(message) << "\n" << usage_text << "Try 'qzcat --help' for more.\n";
     return 2;
 }
 
@@ -69,13 +71,13 @@ int check_locale(const std::string &locale) {
     if (qzcc::find_profile(*profiles, locale) != nullptr) return 0;
     std::string list;
     for (const auto &p : *profiles) list += " " + p.locale;
-    std::cerr << "qzcat: unknown locale '" << locale << "'; the editions are:" << list << "\n";
+    std::cerr << "qzcat: unknown locale '" << qzcc::escape_bytes(locale) << "'; the editions are:" << list << "\n";
     return 2;
 }
 
 std::optional<int32_t> key_argument(const std::string &text) {
     const auto key = qzcat::parse_key(text);
-    if (!key) std::cerr << "qzcat: '" << text << "' is not a key number (a decimal 32-bit integer)\n";
+    if (!key) std::cerr << "qzcat: '" << qzcc::escape_bytes(text) << "' is not a key number (a decimal 32-bit integer)\n";
     return key;
 }
 
