@@ -13,9 +13,11 @@
 #               (scripts/aarch64.sh)
 set -euo pipefail
 
-case "${1:-}" in
-  -h|--help) sed -n 's/^# \{0,1\}//; 2,/^set /{/^set /d; p}' "$0"; exit 0 ;;
-esac
+for arg in "$@"; do
+  case "$arg" in
+    -h|--help) sed -n 's/^# \{0,1\}//; 2,/^set /{/^set /d; p}' "$0"; exit 0 ;;
+  esac
+done
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(linux)
 packages=()

@@ -38,12 +38,14 @@ platform_entry() {
 
 all_platforms=()
 for line in "${platform_table[@]}"; do all_platforms+=("${line%% *}"); done
-case "${1:-}" in
-  -h|--help)
-    echo "usage: scripts/release.sh [PLATFORM...]"
-    echo "platforms: ${all_platforms[*]}"
-    exit 0 ;;
-esac
+for arg in "$@"; do
+  case "$arg" in
+    -h|--help)
+      echo "usage: scripts/release.sh [PLATFORM...]"
+      echo "platforms: ${all_platforms[*]}"
+      exit 0 ;;
+  esac
+done
 platforms=("$@")
 [ ${#platforms[@]} -gt 0 ] || platforms=("${all_platforms[@]}")
 for p in "${platforms[@]}"; do
@@ -73,7 +75,13 @@ fi
 
 dist="${QZLEX_DIST_DIR:-dist}"
 mkdir -p "$dist" || die "cannot make $dist"
-dist=$(cd "$dist" && pwd)
+dist=$(cd "$dist" && pwd -P)
+# The platform builds and the staging folder are removed before they are
+# made again: archives put there would be lost, and so would the folder.
+case "$dist/" in
+  "$(cd "$root" && pwd -P)/build/release-"*)
+    die "QZLEX_DIST_DIR ($dist) lies in build/release-*, which each release removes; choose another folder" ;;
+esac
 work="$root/build/release-work"
 rm -rf "$work"
 mkdir -p "$work"

@@ -8,6 +8,8 @@
 #include <functional>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "built_modules.h"
 #include "directives.h"
 #include "run_command.h"
@@ -254,6 +256,14 @@ const std::vector<CatalogFault> &catalog_faults() {
         // The file and its header.
         {"a UTF-8 byte-order mark", [](std::string &po) { po = "\xEF\xBB\xBF" + po; },
          "fr.po:1:1: error: the file starts with a UTF-8 byte-order mark", [](const std::string &) { return 1; }},
+        {"saved as UTF-16",
+         [](std::string &po) {
+             std::string out = "\xFF\xFE";
+             for (char c : po) out += std::string(1, c) + '\0'; // ASCII's units; enough to show the file whole
+             po = out;
+         },
+         "fr.po:1:1: error: the file is UTF-16 (it starts with a UTF-16 byte-order mark); save it as UTF-8",
+         [](const std::string &) { return 1; }},
         {"charset=UTF-8x", [](std::string &po) { replace_once(po, "charset=UTF-8", "charset=UTF-8x"); },
          "fr.po:LINE:2: error: the header declares charset=UTF-8x; the catalogs are UTF-8",
          [](const std::string &po) { return line_of(po, "\"Content-Type"); }},
@@ -262,6 +272,22 @@ const std::vector<CatalogFault> &catalog_faults() {
              return line_of(po, "\"Content-Type");
          }},
         {"charset=utf-8", [](std::string &po) { replace_once(po, "charset=UTF-8", "charset=utf-8"); }, "", nullptr},
+        // Fields that tools would read differently: the first or the last.
+        {"a second Language",
+         [](std::string &po) { replace_once(po, "\"Language: fr\\n\"\n", "\"Language: fr\\n\"\n\"Language: de\\n\"\n"); },
+         "fr.po:LINE:2: error: the header gives Language twice; keep one",
+         [](const std::string &po) { return line_of(po, "\"Language: de"); }},
+        {"a second Content-Type",
+         [](std::string &po) {
+             replace_once(po, "\"Content-Type: text/plain; charset=UTF-8\\n\"\n",
+                          "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\"content-type: text/plain; charset=ISO-8859-1\\n\"\n");
+         },
+         "fr.po:LINE:2: error: the header gives Content-Type twice; keep one",
+         [](const std::string &po) { return line_of(po, "\"content-type"); }},
+        {"two charsets in one Content-Type",
+         [](std::string &po) { replace_once(po, "charset=UTF-8", "charset=UTF-8; charset=ISO-8859-1"); },
+         "fr.po:LINE:2: error: the header's Content-Type names its charset twice",
+         [](const std::string &po) { return line_of(po, "\"Content-Type"); }},
         {"another edition's Language", [](std::string &po) { replace_once(po, "Language: fr", "Language: de"); },
          "fr.po:LINE:2: error: the header's Language is de, but this is the catalog of the fr edition",
          [](const std::string &po) { return line_of(po, "\"Language: "); }},
@@ -353,11 +379,20 @@ TEST_F(CompilerRun, AFileThatCannotBeReadIsOneErrorWithTheSystemsReason) {
     const std::string missing = (dir / "fr.po").string();
     const fs::path folder = dir / "sub" / "fr.po";
     fs::create_directories(folder);
+    // A pipe nobody writes to and an endless device must not hang the check.
+    const fs::path pipe = dir / "pipe" / "fr.po", device = dir / "device" / "fr.po";
+    fs::create_directories(pipe.parent_path());
+    fs::create_directories(device.parent_path());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", device);
     struct Case {
         std::string po, reason;
     };
     for (const Case &c : {Case{missing, ": error: cannot read: No such file or directory\n1 error\n"},
-                          Case{folder.string(), ": error: cannot read: is a directory, not a file\n1 error\n"}}) {
+                          Case{folder.string(), ": error: cannot read: is a directory, not a file\n1 error\n"},
+                          Case{pipe.string(), ": error: cannot read: not a regular file\n1 error\n"},
+                          Case{device.string(), ": error: cannot read: not a regular file\n1 error\n"}}) {
+        SCOPED_TRACE(c.po);
         const RunResult r = check(c.po);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.output, c.po + c.reason);
@@ -527,6 +562,14 @@ TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
         EXPECT_EQ(b.status, 1);
         EXPECT_NE(b.output.find(message), std::string::npos) << b.output;
     }
+    // A table an editor saved as UTF-16 is refused as a whole by both.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : read(editions_path())) utf16 += std::string(1, c) + '\0';
+    write(table, utf16);
+    for (const RunResult &r : {qzcc_editions(), cmake_editions()}) {
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find(table + ":1:1: error: the file is UTF-16"), std::string::npos) << r.output;
+    }
     // The build has qzcc confirm the list CMake made.
     write(table, read(editions_path()));
     EXPECT_EQ(run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
@@ -570,7 +613,12 @@ TEST(Qzcc, UsageErrorsExitWithTwoAndHelpGoesToStandardOutput) {
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("usage: qzcc build"), std::string::npos);
     EXPECT_TRUE(help.err.empty());
-    EXPECT_EQ(testing_host::run_command(qzcc + " number" + master + " 26 >/dev/full").status, 1);
+    // Output that cannot be written fails with why, whatever printed it.
+    for (const std::string &args : {" number" + master + " 26", std::string(" --help"), std::string(" build --help")}) {
+        const testing_host::CommandResult full = testing_host::run_command(qzcc + args + " >/dev/full");
+        EXPECT_EQ(full.status, 1) << args;
+        EXPECT_NE(full.err.find("qzcc: standard output: No space left on device"), std::string::npos) << args << ": " << full.err;
+    }
 }
 
 struct Rewrite {

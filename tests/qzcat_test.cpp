@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "built_modules.h"
 #include "elf_file.h"
@@ -188,6 +191,26 @@ Bytes patched(std::size_t at, std::initializer_list<unsigned char> values) {
     return b;
 }
 
+// The module with one field of its first program header of `type` (p_vaddr
+// 0x10, p_memsz 0x28) set to `value`.
+Bytes segment_patched(uint32_t type, std::size_t field, uint64_t value) {
+    Bytes b = english_module();
+    auto u64 = [&](std::size_t at) {
+        uint64_t v = 0;
+        for (std::size_t i = 0; i < 8; ++i) v |= uint64_t{b[at + i]} << (8 * i);
+        return v;
+    };
+    const std::size_t phoff = u64(0x20), phnum = b[0x38] | (b[0x39] << 8);
+    for (std::size_t i = 0; i < phnum; ++i) {
+        const std::size_t h = phoff + i * 56;
+        if ((b[h] | (b[h + 1] << 8) | (b[h + 2] << 16) | (uint32_t{b[h + 3]} << 24)) != type) continue;
+        for (std::size_t k = 0; k < 8; ++k) b[h + field + k] = static_cast<unsigned char>(value >> (8 * k));
+        return b;
+    }
+    ADD_FAILURE() << "no segment of type " << type;
+    return b;
+}
+
 // Every damaged file is refused before it is loaded, with what is wrong:
 // by qzcat LOCALE KEY and by qzcat version, never by a signal.
 TEST_F(DamagedModule, IsRefusedWithWhatIsWrong) {
@@ -214,12 +237,24 @@ TEST_F(DamagedModule, IsRefusedWithWhatIsWrong) {
         {"32-bit", patched(4, {1}), "a 32-bit ELF file, not a 64-bit one"},
         {"big-endian", patched(5, {2}), "a big-endian ELF file, not a little-endian one"},
         {"executable", patched(0x10, {2, 0}), "an ELF file of type 2, not a shared library"},
+        // Segment tables the dynamic loader would fault on while mapping.
+        {"segment over the next one", segment_patched(1, 0x28, 0x100000), "overlaps or precedes the loadable segment before it"},
+        {"segment smaller in memory", segment_patched(1, 0x28, 0), "takes 0 bytes in memory for"},
+        {"dynamic table elsewhere", segment_patched(2, 0x10, 0x8000000000000000u), "lies outside the loadable segments"},
+        {"notes past the image", segment_patched(4, 0x28, 0x100000), "lies outside the loadable segments"},
         {"other machine", patched(0x12, {40, 0}), "built for machine 40, and this program runs on x86-64", true},
         {"aarch64", patched(0x12, {183, 0}), "built for aarch64, and this program runs on x86-64", true},
         {"Windows DLL", testing_host::pe_image(english_version_block()), "a Windows DLL, not an ELF shared library", true},
         {"32-bit PE", testing_host::pe_image({}, {.magic = 0x10B}), "a 32-bit PE image, not a 64-bit one"},
         {"PE cut short", [] { Bytes b = testing_host::pe_image(english_version_block()); b.resize(0x300); return b; }(),
          "cut short: section .rsrc ends at byte"},
+        // A crafted name reaches the message, never the terminal, as it is.
+        {"PE section name with control bytes", [] {
+             Bytes b = testing_host::pe_image(english_version_block());
+             std::memcpy(&b[0x148], "\x1b[2J\n\\", 7);
+             b.resize(0x300);
+             return b;
+         }(), "cut short: section \\x1B[2J\\x0A\\x5C ends at byte"},
     };
     for (const Case &c : cases) {
         const std::string path = write("qzlex731en.so", c.bytes);
@@ -230,6 +265,29 @@ TEST_F(DamagedModule, IsRefusedWithWhatIsWrong) {
             EXPECT_EQ(r.status, shown ? 0 : 1) << c.what << ": qzcat " << args << "\n" << r.err;
             EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": qzcat " << args << ": " << said;
             EXPECT_NE(said.find(path), std::string::npos) << c.what << ": the file is named: " << said;
+        }
+    }
+}
+
+// A module path that is no file is named with the system's reason, not
+// taken for a module that was never built, and never blocks.
+TEST_F(DamagedModule, APathThatIsNoFileIsNamedWithWhy) {
+    const std::string path = (dir / "qzlex731en.so").string();
+    const struct {
+        std::function<void()> make;
+        std::string message;
+    } cases[] = {
+        {[&] { fs::create_symlink("qzlex731en.so", path); }, "cannot open " + path + ": Too many levels of symbolic links"},
+        {[&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "cannot read " + path + ": not a regular file"},
+        {[&] { fs::create_directory(path); }, "cannot read " + path + ": Is a directory"},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(path);
+        c.make();
+        for (const std::string &args : {std::string("en 3"), "version " + path}) {
+            const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR='" + dir.string() + "'");
+            EXPECT_EQ(r.status, 1) << args;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << args << ": " << r.err;
         }
     }
 }

@@ -219,6 +219,11 @@ std::string EditionProfile::allowed_description() const {
 std::vector<EditionProfile> parse_profiles(const std::string &path, const std::string &text,
                                            Diagnostics &diags) {
     std::vector<EditionProfile> out;
+    if (const auto encoding = other_unicode_encoding(text)) {
+        diags.error(path, Location{1, 1}, "the file is " + *encoding + " (it starts with a " + *encoding +
+                                              " byte-order mark); save it as UTF-8 without BOM");
+        return out;
+    }
     for_each_line(text, [&](std::size_t number, std::string_view line) {
         if (number == 1 && line.starts_with("\xEF\xBB\xBF")) {
             diags.error(path, Location{1, 1}, "the file starts with a UTF-8 byte-order mark; save it without one");

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "utf8.h"
+
 namespace qzcc {
 namespace {
 
@@ -339,6 +341,14 @@ Location PoString::at(std::size_t offset) const {
 }
 
 PoFile parse_po(const std::string &path, const std::string &text, Diagnostics &diags) {
+    if (const auto encoding = other_unicode_encoding(text)) {
+        diags.error(path, Location{1, 1}, "the file is " + *encoding + " (it starts with a " + *encoding +
+                                              " byte-order mark); save it as UTF-8 without BOM");
+        PoFile unreadable;
+        unreadable.path = path;
+        unreadable.unreadable = true;
+        return unreadable;
+    }
     Reader reader(path, diags);
     for_each_line(text, [&](std::size_t number, std::string_view line) { reader.line(number, line); });
     return reader.take();
@@ -352,8 +362,15 @@ std::size_t count_lines(const std::string &text) {
 
 bool read_file(const std::string &path, std::string &content, std::string &error) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    const auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) {
         error = "is a directory, not a file";
+        return false;
+    }
+    // A pipe would block the open and a device never end: a catalog source
+    // is a regular file (a missing one is left to fopen, which names why).
+    if (!ec && !std::filesystem::is_regular_file(status)) {
+        error = "not a regular file";
         return false;
     }
     std::FILE *f = std::fopen(path.c_str(), "rb");
@@ -364,7 +381,14 @@ bool read_file(const std::string &path, std::string &content, std::string &error
     content.clear();
     char buffer[65536];
     std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) != 0) content.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) != 0) {
+        if (content.size() + n > max_source_file_size) {
+            std::fclose(f);
+            error = "larger than " + std::to_string(max_source_file_size >> 20) + " MiB, not a catalog source";
+            return false;
+        }
+        content.append(buffer, n);
+    }
     const bool failed = std::ferror(f) != 0;
     const int reason = errno;
     std::fclose(f);

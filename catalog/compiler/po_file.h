@@ -66,8 +66,12 @@ PoFile parse_po(const std::string &path, const std::string &text, Diagnostics &d
 // gives the system's reason.
 PoFile read_po(const std::string &path, Diagnostics &diags);
 
-// Reads a whole file; false with the reason ("No such file or directory",
-// "is a directory") in `error`.
+// The largest file read as a catalog source or edition table; the real
+// ones are a few hundred KiB.
+inline constexpr std::size_t max_source_file_size = std::size_t{64} << 20;
+
+// Reads a whole regular file; false with the reason ("No such file or
+// directory", "is a directory", "not a regular file") in `error`.
 bool read_file(const std::string &path, std::string &content, std::string &error);
 
 // The value of a header field ("Language", "Content-Type"), or "" if

@@ -22,9 +22,10 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// Where the field's line starts in the header, for its location.
-std::size_t field_offset(const std::string &header, const std::string &name) {
-    std::size_t pos = 0;
+// Where the field's line starts in the header (its first at or after
+// `from`), for its location.
+std::size_t field_offset(const std::string &header, const std::string &name, std::size_t from = 0) {
+    std::size_t pos = from;
     while (pos < header.size()) {
         if (header.size() - pos > name.size() && header[pos + name.size()] == ':' &&
             same_ignoring_case(std::string_view(header).substr(pos, name.size()), name))
@@ -37,8 +38,10 @@ std::size_t field_offset(const std::string &header, const std::string &name) {
 }
 
 // The charset parameter of a MIME type ("text/plain; charset=UTF-8"), or
-// nothing when there is none.
-std::optional<std::string> charset_of(std::string_view type) {
+// nothing when there is none; `repeated` says whether a second one follows.
+std::optional<std::string> charset_of(std::string_view type, bool &repeated) {
+    std::optional<std::string> found;
+    repeated = false;
     std::size_t pos = type.find(';');
     while (pos != std::string_view::npos) {
         const std::size_t next = type.find(';', pos + 1);
@@ -47,11 +50,12 @@ std::optional<std::string> charset_of(std::string_view type) {
         if (equals != std::string_view::npos && same_ignoring_case(trimmed(parameter.substr(0, equals)), "charset")) {
             std::string_view value = trimmed(parameter.substr(equals + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-            return std::string(value);
+            if (found) repeated = true;
+            else found = std::string(value);
         }
         pos = next;
     }
-    return std::nullopt;
+    return found;
 }
 
 // "fr", "fr_FR", "fr-CA" and "fr_FR.UTF-8" name the fr edition, in any
@@ -83,17 +87,35 @@ void check_po_header(const PoFile &po, const EditionProfile *edition, Diagnostic
         const std::size_t offset = field_offset(po.header, name);
         return offset < po.header.size() ? po.header_source.at(offset) : Location{po.header_line, 0};
     };
+    // Tools disagree on which of two fields counts: one of each, or an error.
+    auto given_once = [&](const std::string &name) {
+        const std::size_t first = field_offset(po.header, name);
+        const std::size_t line_end = po.header.find('\n', first);
+        if (first >= po.header.size() || line_end == std::string::npos) return true;
+        const std::size_t second = field_offset(po.header, name, line_end + 1);
+        if (second >= po.header.size()) return true;
+        diags.error(po.path, po.header_source.at(second), "the header gives " + name + " twice; keep one");
+        return false;
+    };
+    const bool one_type = given_once("Content-Type");
+    const bool one_language = edition == nullptr || given_once("Language");
     const std::string type = header_field(po.header, "Content-Type");
-    const std::optional<std::string> charset = charset_of(type);
-    if (type.empty())
+    bool repeated_charset = false;
+    const std::optional<std::string> charset = charset_of(type, repeated_charset);
+    if (!one_type) {
+        // already said: which of the two counts is not ours to guess
+    } else if (type.empty()) {
         diags.error(po.path, field_at("Content-Type"),
                     "the header has no Content-Type; declare \"Content-Type: text/plain; charset=UTF-8\"");
-    else if (!charset)
+    } else if (!charset) {
         diags.error(po.path, field_at("Content-Type"), "the header's Content-Type names no charset; declare charset=UTF-8");
-    else if (!same_ignoring_case(*charset, "UTF-8"))
+    } else if (!same_ignoring_case(*charset, "UTF-8")) {
         diags.error(po.path, field_at("Content-Type"),
                     "the header declares charset=" + *charset + "; the catalogs are UTF-8 (charset=UTF-8)");
-    if (edition == nullptr) return;
+    } else if (repeated_charset) {
+        diags.error(po.path, field_at("Content-Type"), "the header's Content-Type names its charset twice; keep one");
+    }
+    if (edition == nullptr || !one_language) return;
     const std::string language = header_field(po.header, "Language");
     if (language.empty())
         diags.error(po.path, field_at("Language"), "the header must name its Language (" + edition->locale + ")");

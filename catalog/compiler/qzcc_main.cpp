@@ -35,6 +35,14 @@ int usage_error(const std::string &message) {
     return 2;
 }
 
+// The usage on standard output; a write that fails says why.
+int help() {
+    std::fputs(usage_text, stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    std::perror("qzcc: standard output");
+    return 1;
+}
+
 struct Options {
     qzcc::BuildRequest request;
     std::optional<std::string> expect;
@@ -47,8 +55,7 @@ int main(int argc, char **argv) {
     if (argc < 2) return usage_error("no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(usage_text, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        return help();
     }
     Options o;
     std::vector<std::string> seen;
@@ -64,8 +71,7 @@ int main(int argc, char **argv) {
             continue;
         }
         if (arg == "--help") {
-            std::fputs(usage_text, stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+            return help();
         }
         for (const std::string &s : seen)
             if (s == arg) return usage_error(arg + " given twice");

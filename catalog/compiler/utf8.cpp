@@ -72,4 +72,11 @@ std::string encode_utf8(char32_t c) {
     return out;
 }
 
+std::optional<std::string> other_unicode_encoding(std::string_view text) {
+    if (text.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || text.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+        return "UTF-32";
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return "UTF-16";
+    return std::nullopt;
+}
+
 } // namespace qzcc

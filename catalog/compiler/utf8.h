@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qzcc {
@@ -29,5 +30,10 @@ std::string code_point_name(char32_t c);
 
 // The UTF-8 bytes of one code point.
 std::string encode_utf8(char32_t c);
+
+// "UTF-16" or "UTF-32" when `text` starts with the byte-order mark of one
+// (as editors saving "Unicode" write), else nothing: such a file is no
+// UTF-8 at all, and is refused as a whole rather than line by line.
+std::optional<std::string> other_unicode_encoding(std::string_view text);
 
 } // namespace qzcc

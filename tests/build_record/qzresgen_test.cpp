@@ -7,6 +7,8 @@
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "run_command.h"
 #include "version_block.h"
 
@@ -82,6 +84,32 @@ TEST_F(Qzresgen, RefusesAMalformedSourceDateEpochAndKeepsTheOldRecord) {
         EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
         EXPECT_EQ(read(file("record.cpp")), before) << bad;
         EXPECT_EQ(read(file("time.txt")), "1700000000\n") << bad;
+    }
+}
+
+// An input that is a folder, a pipe nobody writes to or an endless device
+// is refused with why, and never blocks the build.
+TEST_F(Qzresgen, RefusesAnInputThatIsNotAFile) {
+    ASSERT_EQ(record("SOURCE_DATE_EPOCH=1700000000").status, 0);
+    fs::create_directories(dir / "folder");
+    ASSERT_EQ(mkfifo(file("pipe").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "device");
+    const struct {
+        const char *input, *reason;
+    } cases[] = {{"folder", "is a directory"}, {"pipe", "not a regular file"}, {"device", "not a regular file"}};
+    for (const auto &c : cases) {
+        const std::string settings = "--settings '" + file(c.input) + "'";
+        auto r = testing_host::run_command("'" QZLEX_TEST_QZRESGEN "' record " + settings + " --source '" +
+                                           file("r.cpp") + "' --time '" + file("t.txt") + "'");
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_NE(r.err.find(file(c.input) + ": cannot read the build settings: " + c.reason), std::string::npos)
+            << r.err;
+        r = testing_host::run_command("'" QZLEX_TEST_QZRESGEN "' resource --settings '" + file("settings.txt") +
+                                      "' --time '" + file(c.input) + "' --module qzlex731en --file-name x.so" +
+                                      " --output '" + file("b") + "' --section-source '" + file("s.cpp") + "'");
+        EXPECT_EQ(r.status, 1) << c.input;
+        EXPECT_NE(r.err.find(file(c.input) + ": no build time"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(file("b"))) << c.input;
     }
 }
 

@@ -23,6 +23,41 @@ std::optional<uint64_t> table_end(uint64_t offset, uint64_t count, uint64_t entr
     return offset + length;
 }
 
+// The dynamic loader maps the loadable segments and then reads the others
+// (dynamic table, notes, RELRO) through the mapping without checking them,
+// so a table in which they do not fit would make it fault. Here they must
+// fit: loadable segments in ascending order without overlap, each holding
+// at least its file bytes in memory, and every other segment inside one.
+std::optional<std::string> segment_layout_error(const std::vector<ElfSegment> &segments) {
+    auto end = [](uint64_t at, uint64_t size) { return at <= UINT64_MAX - size ? std::optional(at + size) : std::nullopt; };
+    const ElfSegment *previous = nullptr;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const ElfSegment &s = segments[i];
+        if (s.type != elf_segment_load) continue;
+        const std::string name = "loadable segment " + std::to_string(i);
+        if (s.memory_size < s.file_size)
+            return name + " takes " + bytes_text(s.memory_size) + " in memory for " + bytes_text(s.file_size) +
+                   " of the file";
+        if (!end(s.address, s.memory_size)) return name + " ends beyond the address space";
+        if (previous != nullptr && s.address < previous->address + previous->memory_size)
+            return name + " overlaps or precedes the loadable segment before it";
+        previous = &s;
+    }
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const ElfSegment &s = segments[i];
+        // A TLS segment's zero-filled part lies in no mapping of its own.
+        const uint64_t size = s.type == elf_segment_tls ? s.file_size : s.memory_size;
+        if (s.type == elf_segment_load || s.type == elf_segment_gnu_stack || size == 0) continue;
+        const auto last = end(s.address, size);
+        bool inside = false;
+        for (const ElfSegment &l : segments)
+            inside = inside || (l.type == elf_segment_load && last && s.address >= l.address &&
+                                *last <= l.address + l.memory_size);
+        if (!inside) return "segment " + std::to_string(i) + " (type " + std::to_string(s.type) + ") lies outside the loadable segments";
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const ElfSection *ElfFile::section(const std::string &name) const {
@@ -86,7 +121,7 @@ std::optional<ElfFile> read(std::span<const unsigned char> bytes, uint64_t file_
         }
         for (uint64_t i = 0; i < phnum; ++i) {
             const uint64_t h = phoff + i * phentsize;
-            ElfSegment s{*f.u32(h), *f.u64(h + 0x08), *f.u64(h + 0x20), *f.u64(h + 0x28)};
+            ElfSegment s{*f.u32(h), *f.u64(h + 0x08), *f.u64(h + 0x10), *f.u64(h + 0x20), *f.u64(h + 0x28)};
             if (s.type == elf_segment_load && !in_file(s.offset, s.file_size)) {
                 const bool representable = s.offset <= UINT64_MAX - s.file_size;
                 error = cut_short("loadable segment " + std::to_string(i),
@@ -94,6 +129,10 @@ std::optional<ElfFile> read(std::span<const unsigned char> bytes, uint64_t file_
                 return std::nullopt;
             }
             elf.segments.push_back(s);
+        }
+        if (auto layout = segment_layout_error(elf.segments)) {
+            error = *layout;
+            return std::nullopt;
         }
     }
     if (shnum != 0) {
@@ -142,7 +181,7 @@ std::optional<ElfFile> read(std::span<const unsigned char> bytes, uint64_t file_
             }
             s.name.assign(reinterpret_cast<const char *>(first), static_cast<const unsigned char *>(nul) - first);
             if (s.type != elf_section_nobits && !f.holds(s.offset, s.size)) {
-                error = cut_short("section " + s.name, s.offset <= UINT64_MAX - s.size ? s.offset + s.size : UINT64_MAX, f.size());
+                error = cut_short("section " + printable_name(s.name), s.offset <= UINT64_MAX - s.size ? s.offset + s.size : UINT64_MAX, f.size());
                 return std::nullopt;
             }
             elf.sections.push_back(std::move(s));

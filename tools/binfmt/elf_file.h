@@ -14,13 +14,15 @@ namespace binfmt {
 constexpr uint16_t elf_machine_x86_64 = 62;
 constexpr uint16_t elf_machine_aarch64 = 183;
 constexpr uint16_t elf_type_shared = 3; // ET_DYN
-constexpr uint32_t elf_segment_load = 1; // PT_LOAD
+constexpr uint32_t elf_segment_load = 1;               // PT_LOAD
+constexpr uint32_t elf_segment_tls = 7;                // PT_TLS
+constexpr uint32_t elf_segment_gnu_stack = 0x6474e551; // PT_GNU_STACK
 constexpr uint32_t elf_section_nobits = 8; // SHT_NOBITS: no bytes in the file
 constexpr uint64_t elf_section_alloc = 0x2; // SHF_ALLOC: mapped at load
 
 struct ElfSegment {
     uint32_t type = 0;
-    uint64_t offset = 0, file_size = 0, memory_size = 0;
+    uint64_t offset = 0, address = 0, file_size = 0, memory_size = 0;
 };
 
 struct ElfSection {

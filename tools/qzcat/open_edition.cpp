@@ -8,8 +8,11 @@ namespace qzcat {
 
 bool OpenEdition::open(const std::string &directory, const std::string &locale) {
     path_ = (std::filesystem::path(directory) / hostkit::module_file_name(locale)).string();
+    // Only a file that is not there is "not built"; one that cannot be
+    // looked at (a symlink loop, a folder we may not enter) is left to the
+    // load, which says why.
     std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) {
+    if (!std::filesystem::exists(path_, ec) && !ec) {
         error_ = "no module file " + path_ + " (looked in " + directory +
                  "; build it, or set QZLEX_MODULE_DIR)";
         return false;

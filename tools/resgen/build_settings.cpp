@@ -1,6 +1,9 @@
 #include "build_settings.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -15,10 +18,24 @@ bool printable_ascii(const std::string &s) {
 
 } // namespace
 
+std::string unreadable_input(const std::string &path) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec) return ec.message();
+    if (std::filesystem::is_directory(status)) return "is a directory, not a file";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    return {};
+}
+
 bool read_settings(const std::string &path, BuildSettings &out, std::vector<std::string> &errors) {
-    std::ifstream in(path);
-    if (!in) {
-        errors.push_back(path + ": cannot read the build settings");
+    std::string why = unreadable_input(path);
+    std::ifstream in;
+    if (why.empty()) {
+        in.open(path);
+        if (!in) why = std::strerror(errno);
+    }
+    if (!why.empty()) {
+        errors.push_back(path + ": cannot read the build settings: " + why);
         return false;
     }
     std::map<std::string, std::string> values;

@@ -16,6 +16,10 @@ struct BuildSettings {
     std::string company_name, product_name, legal_notice;
 };
 
+// Why `path` cannot be read as one of qzresgen's inputs, or "": a folder,
+// a pipe or a device is refused before it is opened, as a pipe would block.
+std::string unreadable_input(const std::string &path);
+
 // Reads `path`; on failure returns false with one message per problem.
 bool read_settings(const std::string &path, BuildSettings &out, std::vector<std::string> &errors);
 

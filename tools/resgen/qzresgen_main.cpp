@@ -77,6 +77,7 @@ int make_record(const std::map<std::string, std::string> &opt) {
 }
 
 bool read_build_time(const std::string &path, int64_t &build_time) {
+    if (!resgen::unreadable_input(path).empty()) return false;
     std::ifstream in(path);
     return static_cast<bool>(in >> build_time) && build_time >= 0;
 }
