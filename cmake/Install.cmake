@@ -1,42 +1,29 @@
 # cmake --install: the modules under lib/qzlex731, the ABI header, qzcat,
 # the catalog sources it checks against, and a package config so that a
 # host project can find_package(qzlex731) for the header and module folder.
-get_property(edition_modules GLOBAL PROPERTY QZLEX_EDITION_MODULES)
-install(TARGETS ${edition_modules}
-  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/qzlex731" COMPONENT modules
-  RUNTIME DESTINATION "${CMAKE_INSTALL_LIBDIR}/qzlex731" COMPONENT modules)
-install(FILES include/qzlex731.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
-install(TARGETS qzcat RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
-install(FILES catalog/messages.pot catalog/editions.txt
-  DESTINATION "${CMAKE_INSTALL_DATADIR}/qzlex731" COMPONENT tools)
+# qzlex_add_install_rules() adds them, once every target exists.
 
-add_library(qzlex731_headers INTERFACE)
-add_library(qzlex731::headers ALIAS qzlex731_headers)
-target_include_directories(qzlex731_headers INTERFACE
-  "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>"
-  "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
-set_target_properties(qzlex731_headers PROPERTIES EXPORT_NAME headers)
-install(TARGETS qzlex731_headers EXPORT qzlex731Targets)
-install(EXPORT qzlex731Targets NAMESPACE qzlex731:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731"
-  COMPONENT development)
+# qzlex_install_relative(<var> <from> <to>): the path from the install dir
+# <from> to <to>, both relative to the prefix (as GNUInstallDirs gives
+# them). Between two relative dirs it holds under any prefix, so it holds
+# for `cmake --install --prefix` too. An absolute <to> is kept as it is; an
+# absolute <from> is taken with the configured prefix.
+function(qzlex_install_relative var from to)
+  if(IS_ABSOLUTE "${to}")
+    set(${var} "${to}" PARENT_SCOPE)
+    return()
+  endif()
+  if(IS_ABSOLUTE "${from}")
+    set(to "${CMAKE_INSTALL_PREFIX}/${to}")
+  else()
+    set(from "/qzlex-install-prefix/${from}")
+    set(to "/qzlex-install-prefix/${to}")
+  endif()
+  cmake_path(RELATIVE_PATH to BASE_DIRECTORY "${from}" OUTPUT_VARIABLE relative)
+  string(REGEX REPLACE "(.)/$" "\\1" relative "${relative}")
+  set(${var} "${relative}" PARENT_SCOPE)
+endfunction()
 
-include(CMakePackageConfigHelpers)
-# What the package tells a host: the editions installed and the file
-# suffix of a module on this platform.
-get_property(QZLEX_INSTALLED_EDITIONS GLOBAL PROPERTY QZLEX_EDITION_LOCALES)
-set(QZLEX_MODULE_SUFFIX "${CMAKE_SHARED_LIBRARY_SUFFIX}")
-configure_package_config_file(cmake/qzlex731Config.cmake.in
-  "${PROJECT_BINARY_DIR}/qzlex731Config.cmake"
-  INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731"
-  PATH_VARS CMAKE_INSTALL_LIBDIR)
-write_basic_package_version_file("${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
-  COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(FILES "${PROJECT_BINARY_DIR}/qzlex731Config.cmake" "${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
-  DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731" COMPONENT development)
-
-# pkg-config, for Meson and autotools hosts: the header's folder, the module
-# folder as the variable moduledir, and the version. The paths are relative
-# to the .pc file, so an unpacked release works wherever it lies.
 function(_qzlex_pc_path out dir)
   if(IS_ABSOLUTE "${dir}")
     set(${out} "${dir}" PARENT_SCOPE)
@@ -44,25 +31,63 @@ function(_qzlex_pc_path out dir)
     set(${out} "\${prefix}/${dir}" PARENT_SCOPE)
   endif()
 endfunction()
-set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-if(IS_ABSOLUTE "${pc_dir}")
-  set(QZLEX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH to_prefix "/prefix/${pc_dir}" "/prefix")
-  string(REGEX REPLACE "/$" "" to_prefix "${to_prefix}")
-  set(QZLEX_PC_PREFIX "\${pcfiledir}/${to_prefix}")
-endif()
-_qzlex_pc_path(QZLEX_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
-_qzlex_pc_path(QZLEX_PC_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/qzlex731")
-string(JOIN " " QZLEX_PC_EDITIONS ${QZLEX_INSTALLED_EDITIONS})
-configure_file(cmake/qzlex731.pc.in "${PROJECT_BINARY_DIR}/qzlex731.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/qzlex731.pc" DESTINATION "${pc_dir}" COMPONENT development)
+
+function(qzlex_add_install_rules)
+  get_property(edition_modules GLOBAL PROPERTY QZLEX_EDITION_MODULES)
+  install(TARGETS ${edition_modules}
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/qzlex731" COMPONENT modules
+    RUNTIME DESTINATION "${CMAKE_INSTALL_LIBDIR}/qzlex731" COMPONENT modules)
+  install(FILES include/qzlex731.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
+  install(TARGETS qzcat RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+  install(FILES catalog/messages.pot catalog/editions.txt
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/qzlex731" COMPONENT tools)
+
+  add_library(qzlex731_headers INTERFACE)
+  add_library(qzlex731::headers ALIAS qzlex731_headers)
+  target_include_directories(qzlex731_headers INTERFACE
+    "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>"
+    "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+  set_target_properties(qzlex731_headers PROPERTIES EXPORT_NAME headers)
+  install(TARGETS qzlex731_headers EXPORT qzlex731Targets)
+  install(EXPORT qzlex731Targets NAMESPACE qzlex731:: DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731"
+    COMPONENT development)
+
+  include(CMakePackageConfigHelpers)
+  # What the package tells a host: the editions installed and the file
+  # suffix of a module on this platform.
+  get_property(QZLEX_INSTALLED_EDITIONS GLOBAL PROPERTY QZLEX_EDITION_LOCALES)
+  set(QZLEX_MODULE_SUFFIX "${CMAKE_SHARED_LIBRARY_SUFFIX}")
+  configure_package_config_file(cmake/qzlex731Config.cmake.in
+    "${PROJECT_BINARY_DIR}/qzlex731Config.cmake"
+    INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731"
+    PATH_VARS CMAKE_INSTALL_LIBDIR)
+  write_basic_package_version_file("${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
+    COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
+  install(FILES "${PROJECT_BINARY_DIR}/qzlex731Config.cmake" "${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
+    DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731" COMPONENT development)
+
+  # pkg-config, for Meson and autotools hosts: the header's folder, the module
+  # folder as the variable moduledir, and the version. The paths are relative
+  # to the .pc file, so an unpacked release works wherever it lies.
+  set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  if(IS_ABSOLUTE "${pc_dir}")
+    set(QZLEX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  else()
+    qzlex_install_relative(to_prefix "${pc_dir}" "")
+    set(QZLEX_PC_PREFIX "\${pcfiledir}/${to_prefix}")
+  endif()
+  _qzlex_pc_path(QZLEX_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+  _qzlex_pc_path(QZLEX_PC_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/qzlex731")
+  string(JOIN " " QZLEX_PC_EDITIONS ${QZLEX_INSTALLED_EDITIONS})
+  configure_file(cmake/qzlex731.pc.in "${PROJECT_BINARY_DIR}/qzlex731.pc" @ONLY)
+  install(FILES "${PROJECT_BINARY_DIR}/qzlex731.pc" DESTINATION "${pc_dir}" COMPONENT development)
 
 
-# The host kit for C++ hosts: qzlex731::hostkit, the loader that checks a
-# module file and names the stage that failed, and a HostServices over
-# malloc. Its headers go to include/qzlex731/hostkit, on its include path.
-install(TARGETS hostkit EXPORT qzlex731Targets
-  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
-install(FILES tools/hostkit/module_library.h tools/hostkit/malloc_host.h
-  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/qzlex731/hostkit" COMPONENT development)
+  # The host kit for C++ hosts: qzlex731::hostkit, the loader that checks a
+  # module file and names the stage that failed, and a HostServices over
+  # malloc. Its headers go to include/qzlex731/hostkit, on its include path.
+  install(TARGETS hostkit EXPORT qzlex731Targets
+    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
+  install(FILES tools/hostkit/module_library.h tools/hostkit/malloc_host.h
+    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/qzlex731/hostkit" COMPONENT development)
+endfunction()

@@ -7,6 +7,8 @@
 #     sanitize  valgrind, for the memcheck life cycles (scripts/sanitize.sh)
 #     fuzz      clang and its runtimes, for the fuzzers (scripts/fuzz.sh)
 #     bench     the other catalog systems the benchmark compares with
+#     release   the archivers and pkg-config the release and its check use
+#               (scripts/release.sh)
 #     windows   the mingw-w64 cross build and wine for its tests
 #               (scripts/windows.sh)
 #     aarch64   the aarch64 cross build and qemu-user for its tests
@@ -25,8 +27,9 @@ for group in "${groups[@]}"; do
   case "$group" in
     linux)
       packages+=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev
-        libc-bin pkg-config zip unzip) ;;
+        libc-bin) ;;
     sanitize) packages+=(valgrind) ;;
+    release) packages+=(zip unzip pkg-config) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev icu-devtools libc-bin gettext) ;;
     windows)
@@ -35,7 +38,7 @@ for group in "${groups[@]}"; do
     aarch64)
       packages+=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user) ;;
     *)
-      echo "install-deps: unknown group '$group' (groups: linux sanitize fuzz bench windows aarch64)" >&2
+      echo "install-deps: unknown group '$group' (groups: linux sanitize fuzz bench release windows aarch64)" >&2
       exit 2 ;;
   esac
 done

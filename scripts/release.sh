@@ -91,7 +91,7 @@ for p in "${platforms[@]}"; do
   read -r _ _ _ _ group _ <<<"$(platform_entry "$p")"
   groups+=("$group")
 done
-scripts/install-deps.sh $(printf '%s\n' "${groups[@]}" | sort -u)
+scripts/install-deps.sh release $(printf '%s\n' "${groups[@]}" | sort -u)
 
 # strip_with_debug_file <objcopy> <binary> <debug file>: moves the symbols
 # and debug info of <binary> into <debug file> and leaves a .gnu_debuglink

@@ -13,6 +13,7 @@
 #include "built_modules.h"
 #include "directives.h"
 #include "run_command.h"
+#include "text_escape.h"
 
 namespace {
 
@@ -647,6 +648,24 @@ TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
               "Unable to set isolation level to %@#1*#2s.%n %#3s.\n"
               "%#1s%n Results for CLI LOAD operation:%n %#2,@ld rows loaded.%n %#3,@ld rows skipped.%n "
               "%#4,@ld rows rejected.%n %#5,@ld rows deleted as duplicates.%n %#6,@ld rows committed.%n\n");
+}
+
+// One escaper for every report: what each way of showing keeps and what it
+// writes as \xHH, so that no shown text reaches a terminal raw or breaks its quotes.
+TEST(EscapeBytes, EachWayOfShowingKeepsOnlyWhatItMay) {
+    const struct {
+        std::string bytes;
+        qzcc::Shown shown;
+        const char *expected;
+    } cases[] = {
+        {"ab \"c\\", qzcc::Shown::utf8, "ab \"c\\"},
+        {"\x1b[2J\r\n\x7f", qzcc::Shown::utf8, "\\x1B[2J\\x0D\\x0A\\x7F"},
+        {"caf\xc3\xa9", qzcc::Shown::utf8, "caf\xc3\xa9"},
+        {"caf\xc3\xa9", qzcc::Shown::ascii_only, "caf\\xC3\\xA9"},
+        {std::string("a\0\"\\", 4), qzcc::Shown::ascii_only, "a\\x00\"\\"},
+        {std::string("a\0\"\\\xff", 5), qzcc::Shown::ascii_quoted, "a\\x00\\x22\\x5C\\xFF"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(qzcc::escape_bytes(c.bytes, c.shown), c.expected) << c.expected;
 }
 
 } // namespace

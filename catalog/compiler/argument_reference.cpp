@@ -109,13 +109,7 @@ int run_arguments(const std::string &master_path, const std::string &output) {
             diags.error(output, 0, error);
         }
     }
-    std::cerr << diags.render();
-    if (diags.has_errors()) {
-        std::cerr << diags.error_count() << (diags.error_count() == 1 ? " error" : " errors")
-                  << "; nothing written\n";
-        return 1;
-    }
-    return 0;
+    return finish(diags, "nothing written");
 }
 
 } // namespace qzcc

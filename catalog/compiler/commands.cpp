@@ -19,15 +19,6 @@
 namespace qzcc {
 namespace {
 
-int finish(const Diagnostics &diags, const char *outcome = nullptr) {
-    std::cerr << diags.render();
-    if (!diags.has_errors()) return 0;
-    std::cerr << diags.error_count() << (diags.error_count() == 1 ? " error" : " errors");
-    if (outcome != nullptr) std::cerr << "; " << outcome;
-    std::cerr << "\n";
-    return 1;
-}
-
 std::string locale_of(const std::string &path) {
     std::size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -1,5 +1,7 @@
 #include "diagnostics.h"
 
+#include <iostream>
+
 #include "text_escape.h"
 
 namespace qzcc {
@@ -46,6 +48,15 @@ std::string Diagnostics::render() const {
     else if (hidden_warnings_ != 0)
         out += plural(hidden_warnings_, "warning") + " not shown\n";
     return out;
+}
+
+int finish(const Diagnostics &diags, const char *outcome) {
+    std::cerr << diags.render();
+    if (!diags.has_errors()) return 0;
+    std::cerr << diags.error_count() << (diags.error_count() == 1 ? " error" : " errors");
+    if (outcome != nullptr) std::cerr << "; " << outcome;
+    std::cerr << "\n";
+    return 1;
 }
 
 } // namespace qzcc

@@ -72,4 +72,9 @@ private:
     std::size_t hidden_warnings_ = 0;
 };
 
+// The end of a command: prints every problem kept, then, when there were
+// errors, "N errors" and the outcome ("nothing written"), all to standard
+// error. Returns the exit status: 0, or 1 when there were errors.
+int finish(const Diagnostics &diags, const char *outcome = nullptr);
+
 } // namespace qzcc

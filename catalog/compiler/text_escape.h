@@ -9,8 +9,9 @@
 namespace qzcc {
 
 enum class Shown {
-    utf8,      // UTF-8 letters stay as they are; control bytes are escaped
-    ascii_only // everything outside printable ASCII is escaped
+    utf8,       // UTF-8 letters stay as they are; control bytes are escaped
+    ascii_only, // everything outside printable ASCII is escaped
+    ascii_quoted // as ascii_only, and '"' and '\\' too, so the text can stand between quotes
 };
 
 std::string escape_bytes(std::string_view bytes, Shown shown = Shown::utf8);

@@ -159,4 +159,40 @@ TEST_F(Qzresgen, WritesTheSubReleaseWithTwoDigits) {
     EXPECT_EQ(table.child("ProductVersion")->text(), "1000.07");
 }
 
+// An output that names an input, the other output or a folder is refused
+// before anything is written, and every input is left as it was.
+TEST_F(Qzresgen, RefusesAnOutputThatIsAnInputOrTheOtherOutput) {
+    ASSERT_EQ(record("SOURCE_DATE_EPOCH=1700000000").status, 0);
+    const std::string settings = read(file("settings.txt")), time = read(file("time.txt"));
+    fs::create_directories(dir / "folder");
+    const auto run = [&](const std::string &arguments) {
+        return testing_host::run_command("SOURCE_DATE_EPOCH=1700000000 '" QZLEX_TEST_QZRESGEN "' " + arguments);
+    };
+    const std::string in = " --settings '" + file("settings.txt") + "'";
+    const std::string resource_in = in + " --time '" + file("time.txt") + "' --module qzlex731en --file-name qzlex731en.so";
+    const struct {
+        std::string arguments, named;
+    } cases[] = {
+        {"record" + in + " --source '" + file("settings.txt") + "' --time '" + file("t2") + "'", "--source"},
+        {"record" + in + " --source '" + file("r2.cpp") + "' --time '" + file("./settings.txt") + "'", "--time"},
+        {"record" + in + " --source '" + file("same") + "' --time '" + file("same") + "'", "the same file"},
+        {"record" + in + " --source '" + file("folder") + "' --time '" + file("t2") + "'", "directory"},
+        {"resource" + resource_in + " --output '" + file("time.txt") + "' --section-source '" + file("s.cpp") + "'",
+         "--output"},
+        {"resource" + resource_in + " --output '" + file("b") + "' --section-source '" + file("settings.txt") + "'",
+         "--section-source"},
+        {"resource" + resource_in + " --output '" + file("b") + "' --section-source '" + file("b") + "'",
+         "the same file"},
+    };
+    for (const auto &c : cases) {
+        const auto r = run(c.arguments);
+        EXPECT_EQ(r.status, 1) << c.arguments;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_EQ(read(file("settings.txt")), settings) << c.arguments;
+        EXPECT_EQ(read(file("time.txt")), time) << c.arguments;
+        for (const char *written : {"t2", "r2.cpp", "same", "s.cpp", "b"})
+            EXPECT_FALSE(fs::exists(file(written))) << c.arguments << ": " << written;
+    }
+}
+
 } // namespace

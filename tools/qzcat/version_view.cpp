@@ -8,25 +8,14 @@
 #include "module_file.h"
 #include "module_library.h"
 #include "pe_file.h"
+#include "text_escape.h"
 #include "version_block.h"
 
 namespace qzcat {
 namespace {
 
 // Texts come from a file: anything but printable ASCII is shown escaped.
-std::string shown(const std::string &s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", c);
-            out += esc;
-        }
-    }
-    return out + "\"";
-}
+std::string shown(const std::string &s) { return "\"" + qzcc::escape_bytes(s, qzcc::Shown::ascii_quoted) + "\""; }
 
 void line(const std::string &name, const std::string &value) {
     std::printf("  %-24s %s\n", name.c_str(), value.c_str());

@@ -10,6 +10,7 @@
 //
 // SOURCE_DATE_EPOCH, when set, replaces the clock for both.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -25,6 +26,8 @@
 #include "version_block.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 int usage() {
     std::cerr << "usage: qzresgen record --settings FILE --source OUT.cpp --time OUT.txt\n"
@@ -49,6 +52,29 @@ bool parse_options(const std::vector<std::string> &args, const std::vector<std::
     return out.size() == names.size();
 }
 
+// Every output must be a file we may replace, and neither an input nor the
+// other output of the same run: the rename would destroy the input.
+bool outputs_allowed(const std::map<std::string, std::string> &opt, const std::vector<std::string> &inputs,
+                     const std::vector<std::string> &outputs) {
+    std::vector<std::string> input_paths;
+    for (const std::string &input : inputs) input_paths.push_back(opt.at(input));
+    bool allowed = true;
+    for (const std::string &name : outputs) {
+        const std::string refused = output_file::refusal(opt.at(name), input_paths);
+        if (refused.empty()) continue;
+        std::cerr << "qzresgen: error: --" << name << " " << opt.at(name) << " " << refused << "\n";
+        allowed = false;
+    }
+    std::error_code ec;
+    const fs::path first = fs::weakly_canonical(opt.at(outputs[0]), ec);
+    const fs::path second = fs::weakly_canonical(opt.at(outputs[1]), ec);
+    if (allowed && !ec && first == second) {
+        std::cerr << "qzresgen: error: --" << outputs[0] << " and --" << outputs[1] << " name the same file\n";
+        allowed = false;
+    }
+    return allowed;
+}
+
 bool load_settings(const std::string &path, resgen::BuildSettings &settings) {
     std::vector<std::string> errors;
     if (resgen::read_settings(path, settings, errors)) return true;
@@ -57,6 +83,7 @@ bool load_settings(const std::string &path, resgen::BuildSettings &settings) {
 }
 
 int make_record(const std::map<std::string, std::string> &opt) {
+    if (!outputs_allowed(opt, {"settings"}, {"source", "time"})) return 1;
     resgen::BuildSettings settings;
     if (!load_settings(opt.at("settings"), settings)) return 1;
     int64_t build_time = 0;
@@ -83,6 +110,7 @@ bool read_build_time(const std::string &path, int64_t &build_time) {
 }
 
 int make_resource(const std::map<std::string, std::string> &opt) {
+    if (!outputs_allowed(opt, {"settings", "time"}, {"output", "section-source"})) return 1;
     resgen::BuildSettings settings;
     if (!load_settings(opt.at("settings"), settings)) return 1;
     int64_t build_time = 0, now = 0;
