@@ -273,6 +273,28 @@ TEST_F(DamagedModule, IsRefusedWithWhatIsWrong) {
     }
 }
 
+// A file whose headers are sound but whose relocations send the system
+// loader astray faults inside dlopen: qzcat tries the load in a child first
+// and reports the fault instead of dying of it.
+TEST_F(DamagedModule, ALoaderFaultIsReportedNotSuffered) {
+    Bytes b = english_module();
+    std::string error;
+    const auto elf = binfmt::read_elf(b, error);
+    ASSERT_TRUE(elf) << error;
+    const binfmt::ElfSection *relocations = elf->section(".rela.dyn");
+    ASSERT_TRUE(relocations != nullptr && relocations->size >= 24);
+    // The first relocation's target, far outside the image.
+    for (std::size_t k = 0; k < 8; ++k)
+        b[relocations->offset + k] = static_cast<unsigned char>(0x7ff000000000u >> (8 * k));
+    const std::string path = write("qzlex731en.so", b);
+    for (const std::string &args : {std::string("en 3"), std::string("version ") + path}) {
+        const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR='" + dir.string() + "'");
+        EXPECT_EQ(r.status, 1) << "qzcat " << args << "\n" << r.err;
+        EXPECT_NE(r.err.find("loading " + path), std::string::npos) << "qzcat " << args << ": " << r.err;
+        EXPECT_NE(r.err.find("the file is damaged"), std::string::npos) << "qzcat " << args << ": " << r.err;
+    }
+}
+
 // A module path that is no file is named with the system's reason, not
 // taken for a module that was never built, and never blocks.
 TEST_F(DamagedModule, APathThatIsNoFileIsNamedWithWhy) {

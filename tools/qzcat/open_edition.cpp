@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "load_probe.h"
 #include "malloc_host.h"
+#include "module_file.h"
 
 namespace qzcat {
 
@@ -16,6 +18,13 @@ bool OpenEdition::open(const std::string &directory, const std::string &locale) 
         error_ = "no module file " + path_ + " (looked in " + directory +
                  "; build it, or set QZLEX_MODULE_DIR)";
         return false;
+    }
+    // A file the header checks pass is tried in a child first.
+    if (!binfmt::check_module_file(path_)) {
+        if (std::string fault = loader_fault(path_); !fault.empty()) {
+            error_ = std::move(fault);
+            return false;
+        }
     }
     if (!library_.load(path_, hostkit::module_name(locale))) {
         error_ = library_.error();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "load_probe.h"
 #include "module_file.h"
 #include "module_library.h"
 #include "pe_file.h"
@@ -117,7 +118,8 @@ int show_version(const std::string &path) {
     int status = 0;
     if (!refusal) {
         hostkit::ModuleLibrary library;
-        auto copy = library.load(path, "")
+        const std::string fault = loader_fault(path);
+        auto copy = fault.empty() && library.load(path, "")
                         ? reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD))
                         : nullptr;
         if (copy != nullptr) {
@@ -125,8 +127,9 @@ int show_version(const std::string &path) {
             copy(&record);
             print_record(record);
         } else {
-            const std::string why = library.loaded() ? "no entry point " QZ_EXPORT_VERSION_RECORD " in " + path
-                                                     : library.error();
+            const std::string why = !fault.empty()     ? fault
+                                    : library.loaded() ? "no entry point " QZ_EXPORT_VERSION_RECORD " in " + path
+                                                       : library.error();
             std::printf("Build record: not read\n");
             std::fflush(stdout);
             std::fprintf(stderr, "qzcat: %s\n", why.c_str());
