@@ -600,6 +600,7 @@ TEST(Qzcc, UsageErrorsExitWithTwoAndHelpGoesToStandardOutput) {
         {"number" + master + master + " 1", "--master given twice"},
         {"number" + master + " --bogus 1", "unknown option --bogus"},
         {"build" + master + " --locale fr", "build needs --editions"},
+        {"build" + master + " --editions e.txt --locale fr --output -", "--output - names none"},
         {"check" + master + " --locale fr x.po", "--locale does not apply to check"},
     };
     for (const Case &c : cases) {

@@ -112,6 +112,9 @@ int main(int argc, char **argv) {
                                      {&o.request.locale, "--locale"}, {&o.request.output, "--output"}})
             if (int e = need(*value, option); e) return e;
         if (!o.rest.empty()) return usage_error("build takes no file arguments, found " + o.rest[0]);
+        // "-" is standard output to the other commands; a table source is
+        // only ever written to a file, so it is refused rather than made.
+        if (o.request.output == "-") return usage_error("build writes its table source to a file; --output - names none");
         return qzcc::run_build(o.request);
     }
     if (command == "check") {
