@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #endif
 
@@ -19,10 +20,12 @@ std::string loader_fault(const std::string &path) {
     return {};
 #else
     constexpr int refused = 3; // dlopen said no, and lived
+    // The child starts with copies of the unwritten output; some runtimes
+    // (ThreadSanitizer's) write it out at _exit, so there must be none.
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) return {};
     if (child == 0) {
-        // _exit: the child must not flush the parent's buffered output again.
         alarm(10);
         _exit(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) != nullptr ? 0 : refused);
     }
