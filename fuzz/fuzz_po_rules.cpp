@@ -46,7 +46,12 @@ void check_located(const qzcc::Diagnostics &diags, std::size_t last_line, const 
             return d.message.find('\0') != std::string::npos || std::strpbrk(d.message.c_str(), controls) != nullptr;
         }))
         return;
-    const std::string rendered = diags.render();
+    std::string rendered = diags.render();
+    // The closing "N more errors not shown" is a line of its own, not a
+    // diagnostic's.
+    if (const std::size_t last = rendered.rfind('\n', rendered.size() >= 2 ? rendered.size() - 2 : 0);
+        rendered.size() > 10 && rendered.ends_with(" not shown\n"))
+        rendered.resize(last == std::string::npos ? 0 : last + 1);
     std::size_t lines = 0;
     for (char c : rendered) {
         lines += c == '\n';

@@ -86,6 +86,9 @@ def po_rules():
         "charset_case": header.replace("UTF-8", "utf-8") + entry,
         "charset_suffix": header.replace("UTF-8", "UTF-8x") + entry,
         "stray_percents": header + entry.replace("Erreur", "%" * 300),
+        # More errors than are shown, each quoting a line break.
+        "capped_report_with_control_bytes": header + "".join(
+            f'msgctxt "bad\\n{i}"\nmsgid "x"\nmsgstr "y"\n\n' for i in range(120)),
     }
     for name, text in reader.items():
         (d / f"reader_{name}.po").write_bytes(text.encode("utf-8"))
