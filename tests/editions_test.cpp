@@ -184,4 +184,20 @@ TEST(WorkedExamples, AreHeldByteForByte) {
     }
 }
 
+// The two texts that carry the most break marks hold exactly that many: a
+// rewording that drops or adds one still passes the per-text limit.
+TEST(BreakMarks, TheLongestWarningsHoldSevenEach) {
+    struct Case {
+        const char *locale;
+        int key;
+        int marks;
+    };
+    const Case cases[] = {{"zh", 114, 7}, {"zt", 85, 7}};
+    for (const Case &c : cases) {
+        const auto texts = testing_host::read_edition(c.locale);
+        if (texts.empty()) continue;
+        EXPECT_EQ(count_of(texts.at(c.key), "%w"), c.marks) << c.locale << " key " << c.key << ": " << texts.at(c.key);
+    }
+}
+
 } // namespace
