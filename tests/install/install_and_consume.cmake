@@ -17,7 +17,9 @@ if(DEFINED ENV{TMPDIR})
 else()
   set(temp "/tmp")
 endif()
-set(moved "${temp}/qzlex731 moved ${build_hash}")
+# Its name has a blank and letters outside ASCII (and outside any ANSI code
+# page of Windows), which every program must take as they are.
+set(moved "${temp}/qzlex731 moved wïn データ ${build_hash}")
 file(REMOVE_RECURSE "${moved}")
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -68,10 +70,39 @@ if(NOT out MATCHES "InternalName +\"qzlex731de\"")
   message(FATAL_ERROR "the installed qzcat version printed:\n${out}")
 endif()
 
+# Paths as the platform writes them: on Windows with backslashes and a
+# drive, relative or absolute, to a catalog, a module and the module folder.
+if(PATH_PREFIX)
+  set(sep "\\")
+else()
+  set(sep "/")
+endif()
+if(EXE_SUFFIX STREQUAL ".exe")
+  set(module_suffix .dll)
+else()
+  set(module_suffix .so)
+endif()
+string(REPLACE "/" "${sep}" native_moved "${PATH_PREFIX}${moved}")
+get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+file(COPY "${source_dir}/catalog/fr.po" DESTINATION "${moved}/データ")
+foreach(po IN ITEMS "${native_moved}${sep}データ${sep}fr.po" "データ${sep}fr.po")
+  execute_process(COMMAND ${plain_env} ${qzcat} check "${po}" WORKING_DIRECTORY "${moved}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT "${out}${err}" MATCHES "1 catalog checked, no error")
+    message(FATAL_ERROR "the installed qzcat check ${po} ended with ${status}:\n${out}${err}")
+  endif()
+endforeach()
+run(${plain_env} ${qzcat} version "${native_moved}${sep}lib${sep}qzlex731${sep}qzlex731de${module_suffix}")
+if(NOT out MATCHES "InternalName +\"qzlex731de\"")
+  message(FATAL_ERROR "the installed qzcat version of a native path printed:\n${out}")
+endif()
+run("${CMAKE_COMMAND}" -E env --unset=QZLEX_CATALOG_DIR "QZLEX_MODULE_DIR=${native_moved}${sep}lib${sep}qzlex731"
+    ${qzcat} en 4)
+expect("the installed qzcat, QZLEX_MODULE_DIR native" "${out}" "CLI disconnect failed: %s\n")
+
 # With the build and source trees hidden (a mount namespace, where the
 # system allows one), it works all the same. (No ';' in the script: CMake
 # would split the argument there.)
-get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 find_program(UNSHARE unshare)
 if(UNSHARE AND NOT RUNNER)
   execute_process(COMMAND "${UNSHARE}" -rm true RESULT_VARIABLE no_namespace OUTPUT_QUIET ERROR_QUIET)

@@ -20,6 +20,7 @@
 #include "open_edition.h"
 #include "output.h"
 #include "text_escape.h"
+#include "utf8_arguments.h"
 #include "version_view.h"
 
 namespace {
@@ -250,7 +251,7 @@ int run(const std::vector<std::string> &operands) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const qzcat::CommandLine line = qzcat::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    const qzcat::CommandLine line = qzcat::parse_command_line(qzcat::utf8_arguments(argc, argv));
     if (!line.error.empty()) return usage_error(line.error);
     if (line.help) return qzcat::finish(help());
     if (line.version) {

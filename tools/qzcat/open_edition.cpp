@@ -5,16 +5,17 @@
 #include "load_probe.h"
 #include "malloc_host.h"
 #include "module_file.h"
+#include "native_path.h"
 
 namespace qzcat {
 
 bool OpenEdition::open(const std::string &directory, const std::string &locale) {
-    path_ = (std::filesystem::path(directory) / hostkit::module_file_name(locale)).string();
+    path_ = native_path::to_utf8(native_path::from_utf8(directory) / hostkit::module_file_name(locale));
     // Only a file that is not there is "not built"; one that cannot be
     // looked at (a symlink loop, a folder we may not enter) is left to the
     // load, which says why.
     std::error_code ec;
-    if (!std::filesystem::exists(path_, ec) && !ec) {
+    if (!std::filesystem::exists(native_path::from_utf8(path_), ec) && !ec) {
         error_ = "no module file " + path_ + " (looked in " + directory +
                  "; build it, or set QZLEX_MODULE_DIR)";
         return false;
