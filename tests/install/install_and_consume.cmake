@@ -3,9 +3,11 @@
 # find_package, and runs it and the installed qzcat there: nothing may
 # depend on the build tree or on where the tree was first installed.
 #   cmake -DBUILD_DIR=... -DWORK=... [-DCONSUMER=... -DGENERATOR=...] [-DPATH_PREFIX=Z:]
-#         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."] -P install_and_consume.cmake
+#         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."] [-DEXAMPLE_CC=...]
+#         -P install_and_consume.cmake
 # RUNNER starts a program of the build (wine for a Windows build); without
-# CONSUMER only the installed qzcat is tried. PATH_PREFIX turns a path of
+# CONSUMER only the installed qzcat is tried, and the C example host only
+# when EXAMPLE_CC (the build's C compiler) is given. PATH_PREFIX turns a path of
 # this machine into one the program sees (wine's drive Z:).
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/first-prefix")
@@ -130,6 +132,22 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=QZLEX_MODULE_DIR "QZLE
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 1 OR NOT err MATCHES "no module file [^\n]*lonely.lib.qzlex731.qzlex731en")
   message(FATAL_ERROR "a lone qzcat ended with ${status}:\n${out}${err}")
+endif()
+
+# The C example host cross-built with pkg-config for a Windows build: the
+# kit loads a module from the folder named outside ASCII.
+if(EXAMPLE_CC)
+  file(COPY "${moved}/share/doc/qzlex731/examples/c" DESTINATION "${WORK}/cross-example")
+  find_program(MAKE NAMES make gmake REQUIRED)
+  run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${moved}/lib/pkgconfig" "PKG_CONFIG_LIBDIR=${moved}/lib/pkgconfig"
+      "${MAKE}" -C "${WORK}/cross-example/c" "CC=${EXAMPLE_CC}" LDFLAGS=-static)
+  run(${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" de 1)
+  expect("the cross-built C example" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
+  execute_process(COMMAND ${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" xx 1
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR NOT err MATCHES "example: file: cannot open [^\n]*wïn データ[^\n]*qzlex731xx${module_suffix}")
+    message(FATAL_ERROR "the cross-built C example on a missing module ended with ${status}:\n${out}${err}")
+  endif()
 endif()
 
 if(CONSUMER)
