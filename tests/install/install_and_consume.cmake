@@ -3,7 +3,7 @@
 # find_package, and runs it and the installed qzcat there: nothing may
 # depend on the build tree or on where the tree was first installed.
 #   cmake -DBUILD_DIR=... -DWORK=... [-DCONSUMER=... -DGENERATOR=...] [-DPATH_PREFIX=Z:]
-#         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."] [-DEXAMPLE_CC=...]
+#         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."] [-DEXAMPLE_CC=... -DEXAMPLE_LDFLAGS=...]
 #         -P install_and_consume.cmake
 # RUNNER starts a program of the build (wine for a Windows build); without
 # CONSUMER only the installed qzcat is tried, and the C example host only
@@ -140,7 +140,7 @@ if(EXAMPLE_CC)
   file(COPY "${moved}/share/doc/qzlex731/examples/c" DESTINATION "${WORK}/cross-example")
   find_program(MAKE NAMES make gmake REQUIRED)
   run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${moved}/lib/pkgconfig" "PKG_CONFIG_LIBDIR=${moved}/lib/pkgconfig"
-      "${MAKE}" -C "${WORK}/cross-example/c" "CC=${EXAMPLE_CC}" LDFLAGS=-static)
+      "${MAKE}" -C "${WORK}/cross-example/c" "CC=${EXAMPLE_CC}" "LDFLAGS=${EXAMPLE_LDFLAGS}")
   run(${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" de 1)
   expect("the cross-built C example" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
   execute_process(COMMAND ${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" xx 1
