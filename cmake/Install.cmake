@@ -97,8 +97,8 @@ function(qzlex_add_install_rules)
   # C++ built with find_package.
   install(TARGETS hostkit EXPORT qzlex731Targets
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
-  install(FILES tools/hostkit/module_library.h tools/hostkit/malloc_host.h tools/hostkit/host_kit.h
-    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/qzlex731/hostkit" COMPONENT development)
+  install(DIRECTORY tools/hostkit/include/qzlex731 DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
+    COMPONENT development)
   install(DIRECTORY tools/hostkit/examples/ DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples"
     COMPONENT development)
 endfunction()

@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "host_kit.h"
+#include "qzlex731/hostkit/host_kit.h"
 
 static int failures;
 

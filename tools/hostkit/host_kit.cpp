@@ -1,13 +1,15 @@
 // The C interface over ModuleLibrary and malloc_host. Every entry catches
 // whatever the C++ side throws (only bad_alloc can be), since no exception
 // may reach a C caller.
-#include "host_kit.h"
+#include "qzlex731/hostkit/host_kit.h"
 
 #include <new>
 #include <string>
 
-#include "malloc_host.h"
-#include "module_library.h"
+#include "qzlex731/hostkit/malloc_host.h"
+#include "qzlex731/hostkit/module_library.h"
+
+namespace hostkit = qzlex731::hostkit;
 
 struct QzHostModule {
     hostkit::ModuleLibrary library;

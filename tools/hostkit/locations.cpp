@@ -10,7 +10,7 @@
 #include <windows.h>
 #endif
 
-namespace hostkit {
+namespace qzlex731::hostkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -66,4 +66,4 @@ std::string catalog_directory() {
     return locate("QZLEX_CATALOG_DIR", "catalog", QZLEX_INSTALLED_CATALOG_DIR);
 }
 
-} // namespace hostkit
+} // namespace qzlex731::hostkit

@@ -1,4 +1,4 @@
-#include "module_library.h"
+#include "qzlex731/hostkit/module_library.h"
 
 #include <utility>
 
@@ -11,7 +11,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace hostkit {
+namespace qzlex731::hostkit {
 
 std::string module_name(const std::string &locale) { return QZ_MODULE_FAMILY + locale; }
 
@@ -120,4 +120,4 @@ void ModuleLibrary::unload() {
     create = nullptr;
 }
 
-} // namespace hostkit
+} // namespace qzlex731::hostkit

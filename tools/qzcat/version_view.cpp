@@ -8,7 +8,7 @@
 #include "load_probe.h"
 #include "module_file.h"
 #include "native_path.h"
-#include "module_library.h"
+#include "qzlex731/hostkit/module_library.h"
 #include "pe_file.h"
 #include "text_escape.h"
 #include "version_block.h"
@@ -118,7 +118,7 @@ int show_version(const std::string &path) {
     // A record that cannot be read still leaves the resource to show.
     int status = 0;
     if (!refusal) {
-        hostkit::ModuleLibrary library;
+        qzlex731::hostkit::ModuleLibrary library;
         const std::string fault = loader_fault(path);
         auto copy = fault.empty() && library.load(path, "")
                         ? reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD))

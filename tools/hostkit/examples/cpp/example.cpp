@@ -9,6 +9,8 @@
 #include <qzlex731/hostkit/malloc_host.h>
 #include <qzlex731/hostkit/module_library.h>
 
+namespace hostkit = qzlex731::hostkit;
+
 int main(int argc, char **argv) {
     if (argc != 3) {
         std::fputs("usage: example LOCALE KEY\n", stderr);
@@ -25,7 +27,8 @@ int main(int argc, char **argv) {
     hostkit::ModuleLibrary module;
     const std::string path = std::string(MODULE_DIR) + "/" + hostkit::module_file_name(locale);
     CatalogHandle *handle = nullptr;
-    if (module.load(path, hostkit::module_name(locale))) handle = module.open_catalog(hostkit::malloc_host());
+    if (module.load(path, hostkit::module_name(locale)))
+        handle = module.open_catalog(hostkit::malloc_host());
     if (handle == nullptr) {
         std::fprintf(stderr, "example: %s: %s\n", hostkit::stage_name(module.stage()), module.error().c_str());
         return 1;
