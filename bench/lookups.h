@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "malloc_host.h"
+#include "qzlex731/hostkit/malloc_host.h"
 #include "peers.h"
 
 namespace bench {
@@ -82,10 +82,10 @@ inline const UChar *icu_by_key(int32_t key) {
 // Load, bind, create, destroy, unload: the whole life of a module. Returns
 // the loader's complaint, or an empty text.
 inline std::string module_life() {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     if (!library.load(peers.life_path, peers.life_name)) return library.error();
     uint64_t major = 0, minor = 0;
-    library.qzextver(hostkit::malloc_host(), &major, &minor);
+    library.qzextver(qzlex731::hostkit::malloc_host(), &major, &minor);
     CatalogHandle *handle = library.create(nullptr);
     if (handle == nullptr) return "the module made no handle";
     handle->destroy(handle);

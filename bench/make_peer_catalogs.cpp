@@ -13,20 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "malloc_host.h"
-#include "module_library.h"
+#include "qzlex731/hostkit/malloc_host.h"
+#include "qzlex731/hostkit/module_library.h"
 #include "locations.h"
 
 namespace {
 
 std::vector<std::string> read_edition(const std::string &locale) {
-    hostkit::ModuleLibrary library;
-    const std::string path = hostkit::module_directory() + "/" + hostkit::module_file_name(locale);
-    if (!library.load(path, hostkit::module_name(locale))) {
+    qzlex731::hostkit::ModuleLibrary library;
+    const std::string path = qzlex731::hostkit::module_directory() + "/" + qzlex731::hostkit::module_file_name(locale);
+    if (!library.load(path, qzlex731::hostkit::module_name(locale))) {
         std::fprintf(stderr, "make_peer_catalogs: %s\n", library.error().c_str());
         return {};
     }
-    library.qzextent(hostkit::malloc_host());
+    library.qzextent(qzlex731::hostkit::malloc_host());
     CatalogHandle *handle = library.create(nullptr);
     std::vector<std::string> texts;
     for (int32_t key = FIRST_MESSAGE_KEY; handle != nullptr && key <= LAST_MESSAGE_KEY; ++key) {

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "malloc_host.h"
+#include "qzlex731/hostkit/malloc_host.h"
 
 namespace bench {
 namespace {
@@ -49,7 +49,7 @@ bool open_peers(Peers &p) {
     p.life_path = QZBENCH_LIFE_MODULE_PATH;
     p.life_name = QZBENCH_LIFE_MODULE_NAME;
     if (!p.module.load(p.module_path, p.module_name)) return fail(p.module.error());
-    p.module.qzextent(hostkit::malloc_host());
+    p.module.qzextent(qzlex731::hostkit::malloc_host());
     p.handle = p.module.create(nullptr);
     if (p.handle == nullptr) return fail("the module made no handle");
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "module_library.h"
+#include "qzlex731/hostkit/module_library.h"
 
 namespace bench {
 
@@ -22,7 +22,7 @@ struct Peers {
     // A second edition that nothing holds open, so that its whole life
     // really loads and unloads it.
     std::string life_path, life_name;
-    hostkit::ModuleLibrary module;
+    qzlex731::hostkit::ModuleLibrary module;
     CatalogHandle *handle = nullptr;
     void *floor_library = nullptr, *plain_library = nullptr;
     FloorFn floor = nullptr;

@@ -66,9 +66,11 @@ function(qzlex_add_install_rules)
   install(FILES "${PROJECT_BINARY_DIR}/qzlex731Config.cmake" "${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
     DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731" COMPONENT development)
 
-  # pkg-config, for Meson and autotools hosts: the header's folder, the module
-  # folder as the variable moduledir, and the version. The paths are relative
-  # to the .pc file, so an unpacked release works wherever it lies.
+  # pkg-config, for Meson and autotools hosts: the header's folder, the host
+  # kit's library with what it needs (the C++ runtime, as it is written in
+  # C++, and the loader's library), the module folder as the variable
+  # moduledir, and the version. The paths are relative to the .pc file, so an
+  # unpacked release works wherever it lies.
   set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
   if(IS_ABSOLUTE "${pc_dir}")
     set(QZLEX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
@@ -77,17 +79,26 @@ function(qzlex_add_install_rules)
     set(QZLEX_PC_PREFIX "\${pcfiledir}/${to_prefix}")
   endif()
   _qzlex_pc_path(QZLEX_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+  _qzlex_pc_path(QZLEX_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
   _qzlex_pc_path(QZLEX_PC_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/qzlex731")
+  set(QZLEX_PC_LIBS "-L\${libdir} -lqzlex731hostkit -lstdc++")
+  foreach(library IN LISTS CMAKE_DL_LIBS)
+    string(APPEND QZLEX_PC_LIBS " -l${library}")
+  endforeach()
   string(JOIN " " QZLEX_PC_EDITIONS ${QZLEX_INSTALLED_EDITIONS})
   configure_file(cmake/qzlex731.pc.in "${PROJECT_BINARY_DIR}/qzlex731.pc" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/qzlex731.pc" DESTINATION "${pc_dir}" COMPONENT development)
 
 
-  # The host kit for C++ hosts: qzlex731::hostkit, the loader that checks a
-  # module file and names the stage that failed, and a HostServices over
-  # malloc. Its headers go to include/qzlex731/hostkit, on its include path.
+  # The host kit: qzlex731::hostkit, the loader that checks a module file and
+  # names the stage that failed, and a HostServices over malloc, for C++ and
+  # (host_kit.h) for C. Its headers go to include/qzlex731/hostkit. Two
+  # example hosts show its use: one in C built with pkg-config alone, one in
+  # C++ built with find_package.
   install(TARGETS hostkit EXPORT qzlex731Targets
     ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
-  install(FILES tools/hostkit/module_library.h tools/hostkit/malloc_host.h
-    DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/qzlex731/hostkit" COMPONENT development)
+  install(DIRECTORY tools/hostkit/include/qzlex731 DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
+    COMPONENT development)
+  install(DIRECTORY tools/hostkit/examples/ DESTINATION "${CMAKE_INSTALL_DOCDIR}/examples"
+    COMPONENT development)
 endfunction()

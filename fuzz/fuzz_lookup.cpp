@@ -20,15 +20,15 @@
 
 #include "fuzz_catalogs.h"
 #include "lookup_model.h"
-#include "malloc_host.h"
-#include "module_library.h"
+#include "qzlex731/hostkit/malloc_host.h"
+#include "qzlex731/hostkit/module_library.h"
 #include "qzlex731.h"
 
 namespace {
 
 struct LoadedModule {
     std::string name;
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     CatalogHandle *handles[2] = {nullptr, nullptr};
     fuzz::LookupModel model;
 };
@@ -40,7 +40,7 @@ std::unique_ptr<LoadedModule> load(const std::string &name, fuzz::LookupModel mo
     const std::string path = std::string(QZLEX_FUZZ_MODULE_DIR) + "/" + name + QZ_MODULE_FILE_SUFFIX;
     if (!m->library.load(path, name)) fuzz::fail("fuzz: " + m->library.error());
     std::uint64_t major = 0, minor = 0;
-    m->library.qzextver(hostkit::malloc_host(), &major, &minor);
+    m->library.qzextver(qzlex731::hostkit::malloc_host(), &major, &minor);
     for (CatalogHandle *&h : m->handles) {
         h = m->library.create(nullptr);
         if (h == nullptr) fuzz::fail("fuzz: " + name + " made no handle");
@@ -55,7 +55,7 @@ const std::vector<std::unique_ptr<LoadedModule>> &modules() {
         auto *v = new std::vector<std::unique_ptr<LoadedModule>>;
         v->push_back(load("qzlexfixture", fuzz::fixture_model()));
         for (const std::string &locale : fuzz::locales())
-            v->push_back(load(hostkit::module_name(locale), fuzz::edition_model(locale)));
+            v->push_back(load(qzlex731::hostkit::module_name(locale), fuzz::edition_model(locale)));
         return v;
     }();
     return *all;

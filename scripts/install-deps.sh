@@ -26,15 +26,16 @@ packages=()
 for group in "${groups[@]}"; do
   case "$group" in
     linux)
+      # make and pkg-config: the install test builds the C example host with them.
       packages+=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev
-        libc-bin) ;;
+        libc-bin make pkg-config) ;;
     sanitize) packages+=(valgrind) ;;
     release) packages+=(zip unzip pkg-config) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev icu-devtools libc-bin gettext) ;;
     windows)
       packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-        wine wine64 zip) ;;
+        wine wine64 zip make pkg-config) ;;
     aarch64)
       packages+=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user) ;;
     *)

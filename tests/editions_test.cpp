@@ -99,7 +99,7 @@ TEST_P(Edition, EveryStoredTextObeysTheRules) {
     ASSERT_EQ(texts.size(), std::size_t{MESSAGE_KEY_COUNT});
     qzcc::Diagnostics diags;
     for (const auto &[key, text] : texts)
-        qzcc::check_edition_text(profile, key, en.at(key), text, {hostkit::module_name(GetParam()), 0}, diags);
+        qzcc::check_edition_text(profile, key, en.at(key), text, {qzlex731::hostkit::module_name(GetParam()), 0}, diags);
     EXPECT_FALSE(diags.has_errors()) << diags.render();
 }
 

@@ -15,7 +15,7 @@ struct Case {
 };
 
 TEST(FixtureTables, LookupFollowsTheTablesExactly) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     testing_host::load_module(library, "qzlexfixture");
     testing_host::FakeHost host;
     library.qzextent(host.services());

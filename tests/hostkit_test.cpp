@@ -8,13 +8,13 @@
 
 #include "built_modules.h"
 #include "fake_host.h"
-#include "malloc_host.h"
-#include "module_library.h"
+#include "qzlex731/hostkit/malloc_host.h"
+#include "qzlex731/hostkit/module_library.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using hostkit::LoadStage;
+using qzlex731::hostkit::LoadStage;
 
 std::string fixture_library(const std::string &name) {
     return std::string(QZLEX_TEST_FIXTURE_LIBRARIES) + "/libfixture_" + name + ".so";
@@ -73,9 +73,9 @@ TEST(HostkitLoader, NamesTheStageThatFailed) {
          "no entry point qzlex731de"},
     };
     for (const Case &c : cases) {
-        hostkit::ModuleLibrary library;
+        qzlex731::hostkit::ModuleLibrary library;
         EXPECT_FALSE(library.load(c.path, c.creation_export)) << c.what;
-        EXPECT_EQ(library.stage(), c.stage) << c.what << ": " << hostkit::stage_name(library.stage());
+        EXPECT_EQ(library.stage(), c.stage) << c.what << ": " << qzlex731::hostkit::stage_name(library.stage());
         EXPECT_NE(library.error().find(c.message), std::string::npos) << c.what << ": " << library.error();
         EXPECT_FALSE(library.loaded()) << c.what;
         EXPECT_EQ(library.create, nullptr) << c.what;
@@ -88,7 +88,7 @@ TEST(HostkitLoader, CreationWithoutAPoolFailsAtTheCreationStage) {
         testing_host::FakeHost host;
         if (fail_alloc) host.fail_pool_alloc_at(1);
         else host.fail_create_pool_at(1);
-        hostkit::ModuleLibrary library;
+        qzlex731::hostkit::ModuleLibrary library;
         ASSERT_TRUE(library.load(english_module(), "qzlex731en")) << library.error();
         EXPECT_EQ(library.open_catalog(host.services()), nullptr);
         EXPECT_EQ(library.stage(), LoadStage::creation);
@@ -98,10 +98,10 @@ TEST(HostkitLoader, CreationWithoutAPoolFailsAtTheCreationStage) {
 }
 
 TEST(HostkitLoader, AWholeModuleServesTextsThroughTheMallocHost) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     ASSERT_TRUE(library.load(english_module(), "qzlex731en")) << library.error();
     EXPECT_EQ(library.stage(), LoadStage::loaded);
-    CatalogHandle *handle = library.open_catalog(hostkit::malloc_host());
+    CatalogHandle *handle = library.open_catalog(qzlex731::hostkit::malloc_host());
     ASSERT_NE(handle, nullptr) << library.error();
     const char *text = nullptr;
     EXPECT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, 4), STATUS_OK);

@@ -16,7 +16,7 @@ using testing_host::FakeHost;
 class ModuleContract : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        module = hostkit::module_name(GetParam());
+        module = qzlex731::hostkit::module_name(GetParam());
         testing_host::load_module(library, module);
     }
     CatalogHandle *bind_and_create(FakeHost &host, void *argument = nullptr) {
@@ -24,7 +24,7 @@ protected:
         return library.create(argument);
     }
     std::string module;
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
 };
 
 TEST_P(ModuleContract, QzextverReportsSevenOneOverEveryBitAndBinds) {

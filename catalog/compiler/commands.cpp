@@ -10,6 +10,7 @@
 #include "edition.h"
 #include "edition_profile.h"
 #include "master.h"
+#include "native_path.h"
 #include "output_file.h"
 #include "po_file.h"
 #include "qzlex731.h"
@@ -20,8 +21,8 @@ namespace qzcc {
 namespace {
 
 std::string locale_of(const std::string &path) {
-    std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // The platform's separators: on Windows catalog\fr.po as well as catalog/fr.po.
+    const std::string name = native_path::to_utf8(native_path::from_utf8(path).filename());
     std::size_t dot = name.find('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
 }

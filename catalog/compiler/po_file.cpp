@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "native_path.h"
 #include "utf8.h"
 
 namespace qzcc {
@@ -362,7 +363,7 @@ std::size_t count_lines(const std::string &text) {
 
 bool read_file(const std::string &path, std::string &content, std::string &error) {
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(native_path::from_utf8(path), ec);
     if (std::filesystem::is_directory(status)) {
         error = "is a directory, not a file";
         return false;
@@ -373,7 +374,7 @@ bool read_file(const std::string &path, std::string &content, std::string &error
         error = "not a regular file";
         return false;
     }
-    std::FILE *f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = native_path::open_file(path, "rb");
     if (f == nullptr) {
         error = std::strerror(errno);
         return false;

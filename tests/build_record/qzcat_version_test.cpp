@@ -16,7 +16,7 @@ std::string qzcat(const std::string &args) {
 }
 
 TEST(QzcatVersion, PrintsTheRecordAndTheResourceOfTheModule) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     testing_host::load_module(library, "qzlex731ko");
     auto copy = reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD));
     ASSERT_NE(copy, nullptr);

@@ -15,11 +15,11 @@ namespace {
 
 constexpr unsigned char untouched = 0xC3;
 
-QzVersionRecordFn version_export(hostkit::ModuleLibrary &library) {
+QzVersionRecordFn version_export(qzlex731::hostkit::ModuleLibrary &library) {
     return reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD));
 }
 
-VersionRecord record_of(hostkit::ModuleLibrary &library) {
+VersionRecord record_of(qzlex731::hostkit::ModuleLibrary &library) {
     VersionRecord r;
     std::memset(&r, untouched, sizeof r);
     const QzVersionRecordFn copy = version_export(library);
@@ -45,7 +45,7 @@ std::vector<std::size_t> text_offsets() {
 }
 
 TEST(VersionRecord, CopiesTheSame208BytesToAnOddAddressAndNothingBeyond) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     testing_host::load_module(library, "qzlex731en");
     const QzVersionRecordFn copy = version_export(library);
     ASSERT_NE(copy, nullptr);
@@ -65,7 +65,7 @@ TEST(VersionRecord, CopiesTheSame208BytesToAnOddAddressAndNothingBeyond) {
 }
 
 TEST(VersionRecord, EverySlotHasItsShape) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     testing_host::load_module(library, "qzlex731ko");
     const VersionRecord r = record_of(library);
     const std::string hotfix = VERSION_HOTFIX_PREFIX + std::string(39, ' ');
@@ -104,7 +104,7 @@ TEST(VersionRecord, EverySlotHasItsShape) {
 }
 
 TEST(VersionRecord, HoldsTheConfiguredSettings) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     testing_host::load_module(library, "qzlex731en");
     const VersionRecord r = record_of(library);
     auto s = build_identity::settings();
@@ -121,7 +121,7 @@ TEST(VersionRecord, HoldsTheConfiguredSettings) {
 // Reads the text back in this machine's time zone, which is the build
 // machine's: the tests run where the modules were built.
 TEST(VersionRecord, BuildTimeTextIsTheSameSecondAsBuildTime) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     testing_host::load_module(library, "qzlex731en");
     const VersionRecord r = record_of(library);
     std::tm tm{};
@@ -145,13 +145,13 @@ TEST(VersionRecord, BuildTimeTextIsTheSameSecondAsBuildTime) {
 }
 
 TEST(VersionRecord, EditionsLoadedTogetherHoldEqualContentAtTheirOwnAddresses) {
-    hostkit::ModuleLibrary english;
+    qzlex731::hostkit::ModuleLibrary english;
     testing_host::load_module(english, "qzlex731en");
     const VersionRecord en = record_of(english);
     for (const std::string &locale : built_modules::locales()) {
         if (locale == "en") continue;
-        hostkit::ModuleLibrary other;
-        testing_host::load_module(other, hostkit::module_name(locale));
+        qzlex731::hostkit::ModuleLibrary other;
+        testing_host::load_module(other, qzlex731::hostkit::module_name(locale));
         const VersionRecord r = record_of(other);
         EXPECT_EQ(r.build_time, en.build_time) << locale;
         for (std::size_t o : text_offsets()) {
@@ -165,7 +165,7 @@ TEST(VersionRecord, EditionsLoadedTogetherHoldEqualContentAtTheirOwnAddresses) {
 // Nothing else shares the bytes of a stamp field, so filling its value area
 // in a module file changes that field only.
 TEST(VersionRecord, StampFieldsShareTheirBytesWithNoOtherText) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     testing_host::load_module(library, "qzlex731en");
     const VersionRecord r = record_of(library);
     for (const char *stamp : {r.hotfix_stamp, r.image_description_stamp}) {

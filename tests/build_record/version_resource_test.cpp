@@ -41,7 +41,7 @@ std::optional<Resource> resource_of(const std::string &module) {
 }
 
 int64_t build_time_of(const std::string &module) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     EXPECT_TRUE(library.load(build_identity::module_file(module), module)) << library.error();
     auto copy = reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD));
     VersionRecord record{};
@@ -51,7 +51,7 @@ int64_t build_time_of(const std::string &module) {
 
 std::vector<std::string> modules() {
     std::vector<std::string> out;
-    for (const std::string &l : built_modules::locales()) out.push_back(hostkit::module_name(l));
+    for (const std::string &l : built_modules::locales()) out.push_back(qzlex731::hostkit::module_name(l));
     return out;
 }
 

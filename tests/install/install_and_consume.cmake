@@ -3,9 +3,11 @@
 # find_package, and runs it and the installed qzcat there: nothing may
 # depend on the build tree or on where the tree was first installed.
 #   cmake -DBUILD_DIR=... -DWORK=... [-DCONSUMER=... -DGENERATOR=...] [-DPATH_PREFIX=Z:]
-#         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."] -P install_and_consume.cmake
+#         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."] [-DEXAMPLE_CC=... -DEXAMPLE_LDFLAGS=...]
+#         -P install_and_consume.cmake
 # RUNNER starts a program of the build (wine for a Windows build); without
-# CONSUMER only the installed qzcat is tried. PATH_PREFIX turns a path of
+# CONSUMER only the installed qzcat is tried, and the C example host only
+# when EXAMPLE_CC (the build's C compiler) is given. PATH_PREFIX turns a path of
 # this machine into one the program sees (wine's drive Z:).
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/first-prefix")
@@ -17,7 +19,9 @@ if(DEFINED ENV{TMPDIR})
 else()
   set(temp "/tmp")
 endif()
-set(moved "${temp}/qzlex731 moved ${build_hash}")
+# Its name has a blank and letters outside ASCII (and outside any ANSI code
+# page of Windows), which every program must take as they are.
+set(moved "${temp}/qzlex731 moved wïn データ ${build_hash}")
 file(REMOVE_RECURSE "${moved}")
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -68,10 +72,39 @@ if(NOT out MATCHES "InternalName +\"qzlex731de\"")
   message(FATAL_ERROR "the installed qzcat version printed:\n${out}")
 endif()
 
+# Paths as the platform writes them: on Windows with backslashes and a
+# drive, relative or absolute, to a catalog, a module and the module folder.
+if(PATH_PREFIX)
+  set(sep "\\")
+else()
+  set(sep "/")
+endif()
+if(EXE_SUFFIX STREQUAL ".exe")
+  set(module_suffix .dll)
+else()
+  set(module_suffix .so)
+endif()
+string(REPLACE "/" "${sep}" native_moved "${PATH_PREFIX}${moved}")
+get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+file(COPY "${source_dir}/catalog/fr.po" DESTINATION "${moved}/データ")
+foreach(po IN ITEMS "${native_moved}${sep}データ${sep}fr.po" "データ${sep}fr.po")
+  execute_process(COMMAND ${plain_env} ${qzcat} check "${po}" WORKING_DIRECTORY "${moved}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT "${out}${err}" MATCHES "1 catalog checked, no error")
+    message(FATAL_ERROR "the installed qzcat check ${po} ended with ${status}:\n${out}${err}")
+  endif()
+endforeach()
+run(${plain_env} ${qzcat} version "${native_moved}${sep}lib${sep}qzlex731${sep}qzlex731de${module_suffix}")
+if(NOT out MATCHES "InternalName +\"qzlex731de\"")
+  message(FATAL_ERROR "the installed qzcat version of a native path printed:\n${out}")
+endif()
+run("${CMAKE_COMMAND}" -E env --unset=QZLEX_CATALOG_DIR "QZLEX_MODULE_DIR=${native_moved}${sep}lib${sep}qzlex731"
+    ${qzcat} en 4)
+expect("the installed qzcat, QZLEX_MODULE_DIR native" "${out}" "CLI disconnect failed: %s\n")
+
 # With the build and source trees hidden (a mount namespace, where the
 # system allows one), it works all the same. (No ';' in the script: CMake
 # would split the argument there.)
-get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 find_program(UNSHARE unshare)
 if(UNSHARE AND NOT RUNNER)
   execute_process(COMMAND "${UNSHARE}" -rm true RESULT_VARIABLE no_namespace OUTPUT_QUIET ERROR_QUIET)
@@ -101,6 +134,22 @@ if(NOT status EQUAL 1 OR NOT err MATCHES "no module file [^\n]*lonely.lib.qzlex7
   message(FATAL_ERROR "a lone qzcat ended with ${status}:\n${out}${err}")
 endif()
 
+# The C example host cross-built with pkg-config for a Windows build: the
+# kit loads a module from the folder named outside ASCII.
+if(EXAMPLE_CC)
+  file(COPY "${moved}/share/doc/qzlex731/examples/c" DESTINATION "${WORK}/cross-example")
+  find_program(MAKE NAMES make gmake REQUIRED)
+  run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${moved}/lib/pkgconfig" "PKG_CONFIG_LIBDIR=${moved}/lib/pkgconfig"
+      "${MAKE}" -C "${WORK}/cross-example/c" "CC=${EXAMPLE_CC}" "LDFLAGS=${EXAMPLE_LDFLAGS}")
+  run(${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" de 1)
+  expect("the cross-built C example" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
+  execute_process(COMMAND ${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" xx 1
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR NOT err MATCHES "example: file: cannot open [^\n]*wïn データ[^\n]*qzlex731xx${module_suffix}")
+    message(FATAL_ERROR "the cross-built C example on a missing module ended with ${status}:\n${out}${err}")
+  endif()
+endif()
+
 if(CONSUMER)
   run("${CMAKE_COMMAND}" -S "${CONSUMER}" -B "${WORK}/consumer" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${moved}")
   run("${CMAKE_COMMAND}" --build "${WORK}/consumer")
@@ -112,6 +161,37 @@ if(CONSUMER)
   if(NOT status EQUAL 1 OR NOT err MATCHES "file: cannot open .*/qzlex731xx.so: No such file or directory")
     message(FATAL_ERROR "the hostkit consumer on a missing module ended with ${status}: ${err}")
   endif()
+
+  # The installed example hosts, built as their comments say: the C one
+  # with pkg-config alone (its Makefile), the C++ one with find_package.
+  run(${plain_env} ${qzcat} ja 3)
+  set(ja_3 "${out}")
+  set(examples "${moved}/share/doc/qzlex731/examples")
+  file(COPY "${examples}/c" DESTINATION "${WORK}/example")
+  find_program(MAKE NAMES make gmake REQUIRED)
+  run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${moved}/lib/pkgconfig" "${MAKE}" -C "${WORK}/example/c")
+  run("${CMAKE_COMMAND}" -S "${examples}/cpp" -B "${WORK}/example/cpp" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${moved}")
+  run("${CMAKE_COMMAND}" --build "${WORK}/example/cpp")
+  foreach(example IN ITEMS c/example cpp/example)
+    run("${WORK}/example/${example}" de 1)
+    expect("the example ${example}" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
+    run("${WORK}/example/${example}" ja 3)
+    expect("the example ${example}, ja 3" "${out}" "${ja_3}")
+    foreach(failure IN ITEMS "xx 1|1|example: file: cannot open [^\n]*/qzlex731xx.so"
+                             "de 168|1|example: no text for key 168 .status 0x803FC0DD."
+                             "de x|2|the KEY must be a decimal number" "de|2|usage: example LOCALE KEY")
+      string(REPLACE "|" ";" failure "${failure}")
+      list(GET failure 0 arguments)
+      list(GET failure 1 expected_status)
+      list(GET failure 2 expected_error)
+      separate_arguments(arguments UNIX_COMMAND "${arguments}")
+      execute_process(COMMAND "${WORK}/example/${example}" ${arguments}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+      if(NOT status EQUAL expected_status OR NOT err MATCHES "${expected_error}" OR NOT out STREQUAL "")
+        message(FATAL_ERROR "the example ${example} ${arguments} ended with ${status}:\n${out}${err}")
+      endif()
+    endforeach()
+  endforeach()
 endif()
 file(REMOVE_RECURSE "${WORK}")
 file(REMOVE_RECURSE "${moved}")

@@ -1,12 +1,25 @@
 # Installs each component into a prefix of its own and checks that the
 # split is the usual runtime/development one: the modules with the licence,
-# the header and both packages with the notation reference, qzcat alone.
-#   cmake -DBUILD_DIR=... -DWORK=... -DSUFFIX=.so -P install_components.cmake
+# the header, the host kit, both packages and the example hosts with the
+# notation reference, qzcat alone. Then the development files alone, as a
+# -dev package installs them: a host builds with them, and one that asks for
+# the modules is told they are missing, until they are installed beside.
+#   cmake -DBUILD_DIR=... -DWORK=... -DSUFFIX=.so -DGENERATOR=... -DFIND_MODULES=<project> -DEDITIONS=ja,en,...
+#         -P install_components.cmake
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(failed)
+    message(FATAL_ERROR "failed (${failed}): ${ARGN}\n${out}${err}")
+  endif()
+endfunction()
 file(REMOVE_RECURSE "${WORK}")
 set(expect_modules "lib/qzlex731/qzlex731en${SUFFIX}" share/doc/qzlex731/LICENSE share/doc/qzlex731/README.md)
 set(expect_development include/qzlex731.h lib/cmake/qzlex731/qzlex731Config.cmake
   lib/cmake/qzlex731/qzlex731ConfigVersion.cmake lib/cmake/qzlex731/qzlex731Targets.cmake
-  lib/pkgconfig/qzlex731.pc share/doc/qzlex731/text-notation.md share/doc/qzlex731/key-arguments.md)
+  lib/pkgconfig/qzlex731.pc share/doc/qzlex731/text-notation.md share/doc/qzlex731/key-arguments.md
+  include/qzlex731/hostkit/host_kit.h include/qzlex731/hostkit/module_library.h
+  share/doc/qzlex731/examples/c/example.c share/doc/qzlex731/examples/c/Makefile
+  share/doc/qzlex731/examples/cpp/example.cpp share/doc/qzlex731/examples/cpp/CMakeLists.txt)
 set(expect_tools bin/qzcat share/qzlex731/messages.pot share/qzlex731/editions.txt)
 set(components modules development tools)
 foreach(component IN LISTS components)
@@ -39,4 +52,23 @@ file(GLOB_RECURSE stray RELATIVE "${WORK}/unspecified" "${WORK}/unspecified/*")
 if(stray)
   message(FATAL_ERROR "installed with no component: ${stray}")
 endif()
+
+# The development files alone: the C++ example host builds against them,
+# and find_package works and says that no module is there.
+set(dev "${WORK}/development")
+run("${CMAKE_COMMAND}" -S "${dev}/share/doc/qzlex731/examples/cpp" -B "${WORK}/example" -G "${GENERATOR}"
+    "-DCMAKE_PREFIX_PATH=${dev}")
+run("${CMAKE_COMMAND}" --build "${WORK}/example")
+run("${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-none" "-DCMAKE_PREFIX_PATH=${dev}" -DEXPECT_EDITIONS=)
+execute_process(COMMAND "${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-required" "-DCMAKE_PREFIX_PATH=${dev}"
+                        -DASK_FOR_MODULES=ON -DEXPECT_EDITIONS=
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX REPLACE "[ \n]+" " " err "${err}")
+if(NOT status OR NOT err MATCHES "the qzlex731 modules are not installed: no module in [^ ]*/development/lib/qzlex731")
+  message(FATAL_ERROR "asking for the missing modules ended with ${status}:\n${out}${err}")
+endif()
+# With the modules installed beside, the component is found.
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${dev}" --component modules)
+run("${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-installed" "-DCMAKE_PREFIX_PATH=${dev}"
+    -DASK_FOR_MODULES=ON "-DEXPECT_EDITIONS=${EDITIONS}")
 file(REMOVE_RECURSE "${WORK}")

@@ -22,7 +22,7 @@ namespace {
 
 // One loaded edition with the answers every thread must see.
 struct Edition {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     QzVersionRecordFn qzvercn1 = nullptr;
     CatalogHandle *shared = nullptr;
     std::array<const char *, LAST_MESSAGE_KEY + 1> texts{}; // by key; below the first unused
@@ -69,7 +69,7 @@ protected:
     void SetUp() override {
         for (const auto &locale : built_modules::locales()) {
             auto &e = editions.emplace_back(std::make_unique<Edition>());
-            testing_host::load_module(e->library, hostkit::module_name(locale));
+            testing_host::load_module(e->library, qzlex731::hostkit::module_name(locale));
             if (HasFatalFailure()) return;
             e->qzvercn1 = reinterpret_cast<QzVersionRecordFn>(e->library.symbol(QZ_EXPORT_VERSION_RECORD));
             ASSERT_NE(e->qzvercn1, nullptr) << locale;

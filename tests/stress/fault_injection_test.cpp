@@ -36,15 +36,15 @@ std::vector<Case> all_cases() {
 class FaultInjection : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
-        testing_host::load_module(library, hostkit::module_name(GetParam().locale));
+        testing_host::load_module(library, qzlex731::hostkit::module_name(GetParam().locale));
     }
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
 };
 
 // One run of `cycles` creations with the Nth host call failing, keeping up
 // to `ring` handles alive at once so that creations and destructions
 // interleave. Returns through gtest assertions.
-void run_with_failure_at(hostkit::ModuleLibrary &library, Failing failing, std::size_t n,
+void run_with_failure_at(qzlex731::hostkit::ModuleLibrary &library, Failing failing, std::size_t n,
                          std::size_t cycles) {
     constexpr std::size_t ring = 7;
     CountingHost host;

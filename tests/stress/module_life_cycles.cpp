@@ -11,13 +11,13 @@
 #include <string>
 
 #include "counting_host.h"
-#include "module_library.h"
+#include "qzlex731/hostkit/module_library.h"
 
 namespace {
 
 bool one_life(const std::string &path, const std::string &name, stress::CountingHost &host,
               unsigned char (&first_record)[VERSION_RECORD_SIZE], std::size_t cycle) {
-    hostkit::ModuleLibrary library;
+    qzlex731::hostkit::ModuleLibrary library;
     if (!library.load(path, name)) {
         std::fprintf(stderr, "cycle %zu: %s\n", cycle, library.error().c_str());
         return false;

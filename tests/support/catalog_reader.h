@@ -15,7 +15,7 @@ namespace testing_host {
 class OpenedEdition {
 public:
     explicit OpenedEdition(const std::string &locale) {
-        load_module(library_, hostkit::module_name(locale));
+        load_module(library_, qzlex731::hostkit::module_name(locale));
         if (!library_.loaded()) return;
         library_.qzextent(host_.services());
         handle_ = library_.create(nullptr);
@@ -29,7 +29,7 @@ public:
     CatalogHandle *handle() const { return handle_; }
 
 private:
-    hostkit::ModuleLibrary library_; // first, so that it goes last
+    qzlex731::hostkit::ModuleLibrary library_; // first, so that it goes last
     FakeHost host_;
     CatalogHandle *handle_ = nullptr;
 };

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "built_modules.h"
-#include "module_library.h"
+#include "qzlex731/hostkit/module_library.h"
 
 namespace testing_host {
 
-inline void load_module(hostkit::ModuleLibrary &library, const std::string &module) {
+inline void load_module(qzlex731::hostkit::ModuleLibrary &library, const std::string &module) {
     ASSERT_TRUE(library.load(built_modules::path_of(module + QZ_MODULE_FILE_SUFFIX), module)) << library.error();
 }
 

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "built_modules.h"
-#include "module_library.h"
+#include "qzlex731/hostkit/module_library.h"
 
 namespace windows_test {
 
 inline std::vector<std::string> edition_modules() {
     std::vector<std::string> out;
-    for (const std::string &locale : built_modules::locales()) out.push_back(hostkit::module_name(locale));
+    for (const std::string &locale : built_modules::locales()) out.push_back(qzlex731::hostkit::module_name(locale));
     return out;
 }
 

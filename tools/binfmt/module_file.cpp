@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "elf_file.h"
+#include "native_path.h"
 #include "pe_file.h"
 
 namespace binfmt {
@@ -75,7 +76,7 @@ std::optional<Refusal> pe_unloadable(std::span<const unsigned char> bytes, uint6
 // regular file (a folder is left to the read, which names it).
 std::optional<std::string> special_file(const std::string &path) {
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(native_path::from_utf8(path), ec);
     if (ec || std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)) return std::nullopt;
     return "cannot read " + path + ": not a regular file";
 }
@@ -87,7 +88,7 @@ std::optional<std::vector<unsigned char>> read_module_file(const std::string &pa
         error = *special;
         return std::nullopt;
     }
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = native_path::open_file(path, "rb");
     if (f == nullptr) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return std::nullopt;
@@ -131,7 +132,7 @@ std::optional<Refusal> check_loadable(std::span<const unsigned char> bytes) {
 
 std::optional<Refusal> check_module_file(const std::string &path) {
     if (auto special = special_file(path)) return damaged(*special);
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = native_path::open_file(path, "rb");
     if (f == nullptr) return damaged("cannot open " + path + ": " + std::strerror(errno));
     // The headers of a module lie at its start; only a file whose headers
     // do not is read whole, to say exactly what is wrong with it.

@@ -4,11 +4,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "native_path.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #endif
 
-namespace hostkit {
+namespace qzlex731::hostkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,22 +41,22 @@ std::string from_build_paths(const fs::path &program_dir, const std::string &key
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
-            return (program_dir / line.substr(key.size() + 1)).lexically_normal().string();
+            return native_path::to_utf8((program_dir / native_path::from_utf8(line.substr(key.size() + 1))).lexically_normal());
     }
     return "";
 }
 
 std::string locate(const char *variable, const char *key, const char *installed_relative) {
-    if (const char *value = std::getenv(variable); value != nullptr && *value != '\0') return value;
-    const fs::path dir = program_directory();
+    if (auto value = native_path::environment(variable); value && !value->empty()) return *value;
+    const fs::path dir = program_path().parent_path();
     if (dir.empty()) return installed_relative; // only relative to the working folder, then
     if (std::string built = from_build_paths(dir, key); !built.empty()) return built;
-    return (dir / installed_relative).lexically_normal().string();
+    return native_path::to_utf8((dir / installed_relative).lexically_normal());
 }
 
 } // namespace
 
-std::string program_directory() { return program_path().parent_path().string(); }
+std::string program_directory() { return native_path::to_utf8(program_path().parent_path()); }
 
 std::string module_directory() {
     return locate("QZLEX_MODULE_DIR", "modules", QZLEX_INSTALLED_MODULE_DIR);
@@ -64,4 +66,4 @@ std::string catalog_directory() {
     return locate("QZLEX_CATALOG_DIR", "catalog", QZLEX_INSTALLED_CATALOG_DIR);
 }
 
-} // namespace hostkit
+} // namespace qzlex731::hostkit

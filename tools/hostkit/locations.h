@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace hostkit {
+namespace qzlex731::hostkit {
 
 std::string module_directory();
 std::string catalog_directory();
@@ -17,4 +17,4 @@ std::string catalog_directory();
 // The folder that holds the running program, empty when it is unknown.
 std::string program_directory();
 
-} // namespace hostkit
+} // namespace qzlex731::hostkit

@@ -1,10 +1,10 @@
-#include "malloc_host.h"
+#include "qzlex731/hostkit/malloc_host.h"
 
 #include <cstdlib>
 #include <new>
 #include <vector>
 
-namespace hostkit {
+namespace qzlex731::hostkit {
 namespace {
 
 struct MallocPool {
@@ -44,4 +44,4 @@ HostServices services = [] {
 
 HostServices *malloc_host() { return &services; }
 
-} // namespace hostkit
+} // namespace qzlex731::hostkit

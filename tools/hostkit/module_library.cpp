@@ -1,8 +1,9 @@
-#include "module_library.h"
+#include "qzlex731/hostkit/module_library.h"
 
 #include <utility>
 
 #include "module_file.h"
+#include "native_path.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -10,7 +11,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace hostkit {
+namespace qzlex731::hostkit {
 
 std::string module_name(const std::string &locale) { return QZ_MODULE_FAMILY + locale; }
 
@@ -69,7 +70,7 @@ bool ModuleLibrary::load(const std::string &path, const std::string &creation_ex
     // missing page is touched, so the file is checked against its headers first.
     if (const auto refusal = binfmt::check_module_file(path)) return fail(LoadStage::file, refusal->reason);
 #if defined(_WIN32)
-    library_ = LoadLibraryA(path.c_str());
+    library_ = LoadLibraryW(native_path::from_utf8(path).c_str());
     if (library_ == nullptr) return fail(LoadStage::loader, "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
 #else
     library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -119,4 +120,4 @@ void ModuleLibrary::unload() {
     create = nullptr;
 }
 
-} // namespace hostkit
+} // namespace qzlex731::hostkit

@@ -20,6 +20,7 @@
 #include "open_edition.h"
 #include "output.h"
 #include "text_escape.h"
+#include "utf8_arguments.h"
 #include "version_view.h"
 
 namespace {
@@ -50,7 +51,7 @@ int usage_error(const std::string &message) {
     return 2;
 }
 
-std::string catalog_file(const char *name) { return hostkit::catalog_directory() + "/" + name; }
+std::string catalog_file(const char *name) { return qzlex731::hostkit::catalog_directory() + "/" + name; }
 
 // The editions table, or nothing when it cannot be read (then said why).
 std::optional<std::vector<qzcc::EditionProfile>> editions() {
@@ -58,7 +59,7 @@ std::optional<std::vector<qzcc::EditionProfile>> editions() {
     auto profiles = qzcc::read_profiles(catalog_file("editions.txt"), diags);
     std::cerr << diags.render();
     if (!diags.has_errors()) return profiles;
-    std::cerr << "qzcat: no usable edition table in " << hostkit::catalog_directory()
+    std::cerr << "qzcat: no usable edition table in " << qzlex731::hostkit::catalog_directory()
               << " (install qzcat with its catalog folder, or set QZLEX_CATALOG_DIR)\n";
     return std::nullopt;
 }
@@ -89,7 +90,7 @@ std::string status_text(QzStatus status) {
 
 // Opens an edition's module, or says why not.
 bool open_edition(qzcat::OpenEdition &edition, const std::string &locale) {
-    if (edition.open(hostkit::module_directory(), locale)) return true;
+    if (edition.open(qzlex731::hostkit::module_directory(), locale)) return true;
     std::cerr << "qzcat: " << edition.error() << "\n";
     return false;
 }
@@ -167,7 +168,7 @@ int stats() {
         for (const qzcc::MasterEntry &m : master.entries)
             if (auto t = edition.text(m.key)) ++counts[qzcc::classify(m.text, *t)];
         std::printf("%-7s %-20s %-12s %10d %15d %17d\n", p.locale.c_str(), p.language.c_str(),
-                    hostkit::module_name(p.locale).c_str(), counts[qzcc::TextKind::translated],
+                    qzlex731::hostkit::module_name(p.locale).c_str(), counts[qzcc::TextKind::translated],
                     counts[qzcc::TextKind::numbered_english], counts[qzcc::TextKind::english]);
     }
     return status;
@@ -222,7 +223,7 @@ bool names_a_file(const std::string &s) {
 int version(const std::string &what) {
     if (names_a_file(what)) return qzcat::show_version(what);
     if (const int status = check_locale(what)) return status;
-    return qzcat::show_version(hostkit::module_directory() + "/" + hostkit::module_file_name(what));
+    return qzcat::show_version(qzlex731::hostkit::module_directory() + "/" + qzlex731::hostkit::module_file_name(what));
 }
 
 int run(const std::vector<std::string> &operands) {
@@ -250,7 +251,7 @@ int run(const std::vector<std::string> &operands) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const qzcat::CommandLine line = qzcat::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    const qzcat::CommandLine line = qzcat::parse_command_line(qzcat::utf8_arguments(argc, argv));
     if (!line.error.empty()) return usage_error(line.error);
     if (line.help) return qzcat::finish(help());
     if (line.version) {
@@ -264,7 +265,7 @@ int main(int argc, char **argv) {
         return qzcat::finish(run(line.operands));
     } catch (const std::exception &e) {
         std::fflush(stdout);
-        std::cerr << "qzcat: cannot go on: " << e.what() << " (catalog sources: " << hostkit::catalog_directory() << ")\n";
+        std::cerr << "qzcat: cannot go on: " << e.what() << " (catalog sources: " << qzlex731::hostkit::catalog_directory() << ")\n";
         return 1;
     }
 }

@@ -3,18 +3,19 @@
 #include <filesystem>
 
 #include "load_probe.h"
-#include "malloc_host.h"
+#include "qzlex731/hostkit/malloc_host.h"
 #include "module_file.h"
+#include "native_path.h"
 
 namespace qzcat {
 
 bool OpenEdition::open(const std::string &directory, const std::string &locale) {
-    path_ = (std::filesystem::path(directory) / hostkit::module_file_name(locale)).string();
+    path_ = native_path::to_utf8(native_path::from_utf8(directory) / qzlex731::hostkit::module_file_name(locale));
     // Only a file that is not there is "not built"; one that cannot be
     // looked at (a symlink loop, a folder we may not enter) is left to the
     // load, which says why.
     std::error_code ec;
-    if (!std::filesystem::exists(path_, ec) && !ec) {
+    if (!std::filesystem::exists(native_path::from_utf8(path_), ec) && !ec) {
         error_ = "no module file " + path_ + " (looked in " + directory +
                  "; build it, or set QZLEX_MODULE_DIR)";
         return false;
@@ -26,11 +27,11 @@ bool OpenEdition::open(const std::string &directory, const std::string &locale) 
             return false;
         }
     }
-    if (!library_.load(path_, hostkit::module_name(locale))) {
+    if (!library_.load(path_, qzlex731::hostkit::module_name(locale))) {
         error_ = library_.error();
         return false;
     }
-    handle_ = library_.open_catalog(hostkit::malloc_host());
+    handle_ = library_.open_catalog(qzlex731::hostkit::malloc_host());
     if (handle_ == nullptr) {
         error_ = library_.error();
         return false;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "module_library.h"
+#include "qzlex731/hostkit/module_library.h"
 
 namespace qzcat {
 
@@ -19,10 +19,10 @@ public:
     const std::string &path() const { return path_; }
     // The text of `key` in the message set, or nothing with the status in `status`.
     std::optional<std::string> text(int32_t key, QzStatus *status = nullptr) const;
-    hostkit::ModuleLibrary &library() { return library_; }
+    qzlex731::hostkit::ModuleLibrary &library() { return library_; }
 
 private:
-    hostkit::ModuleLibrary library_;
+    qzlex731::hostkit::ModuleLibrary library_;
     CatalogHandle *handle_ = nullptr;
     std::string path_;
     std::string error_;

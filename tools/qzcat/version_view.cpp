@@ -7,7 +7,8 @@
 
 #include "load_probe.h"
 #include "module_file.h"
-#include "module_library.h"
+#include "native_path.h"
+#include "qzlex731/hostkit/module_library.h"
 #include "pe_file.h"
 #include "text_escape.h"
 #include "version_block.h"
@@ -107,7 +108,7 @@ int show_version(const std::string &path) {
         std::fprintf(stderr, "qzcat: %s: %s\n", path.c_str(), refusal->reason.c_str());
         return 1;
     }
-    std::printf("%s  %s\n\n", std::filesystem::path(path).stem().string().c_str(), path.c_str());
+    std::printf("%s  %s\n\n", native_path::to_utf8(native_path::from_utf8(path).stem()).c_str(), path.c_str());
     if (refusal) {
         // The resource is read from the file on any platform; the record
         // needs the module loaded, which only its own platform can do.
@@ -117,7 +118,7 @@ int show_version(const std::string &path) {
     // A record that cannot be read still leaves the resource to show.
     int status = 0;
     if (!refusal) {
-        hostkit::ModuleLibrary library;
+        qzlex731::hostkit::ModuleLibrary library;
         const std::string fault = loader_fault(path);
         auto copy = fault.empty() && library.load(path, "")
                         ? reinterpret_cast<QzVersionRecordFn>(library.symbol(QZ_EXPORT_VERSION_RECORD))

@@ -4,19 +4,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "malloc_host.h"
-#include "module_library.h"
+#include "qzlex731/hostkit/malloc_host.h"
+#include "qzlex731/hostkit/module_library.h"
 
 int main(int argc, char **argv) {
     const std::string locale = argc > 1 ? argv[1] : "en";
     const int key = argc > 2 ? std::atoi(argv[2]) : 3;
-    hostkit::ModuleLibrary module;
-    const std::string path = std::string(MODULE_DIR) + "/" + hostkit::module_file_name(locale);
-    if (!module.load(path, hostkit::module_name(locale))) {
-        std::fprintf(stderr, "%s: %s\n", hostkit::stage_name(module.stage()), module.error().c_str());
+    qzlex731::hostkit::ModuleLibrary module;
+    const std::string path = std::string(MODULE_DIR) + "/" + qzlex731::hostkit::module_file_name(locale);
+    if (!module.load(path, qzlex731::hostkit::module_name(locale))) {
+        std::fprintf(stderr, "%s: %s\n", qzlex731::hostkit::stage_name(module.stage()), module.error().c_str());
         return 1;
     }
-    CatalogHandle *handle = module.open_catalog(hostkit::malloc_host());
+    CatalogHandle *handle = module.open_catalog(qzlex731::hostkit::malloc_host());
     if (handle == nullptr) {
         std::fprintf(stderr, "%s\n", module.error().c_str());
         return 1;

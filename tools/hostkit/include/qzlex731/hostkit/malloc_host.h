@@ -4,10 +4,10 @@
 
 #include "qzlex731.h"
 
-namespace hostkit {
+namespace qzlex731::hostkit {
 
 // The HostServices record of the process-wide malloc host. It lives for the
 // whole process and may be bound to any number of modules.
 HostServices *malloc_host();
 
-} // namespace hostkit
+} // namespace qzlex731::hostkit

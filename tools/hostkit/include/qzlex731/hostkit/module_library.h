@@ -7,7 +7,7 @@
 
 #include "qzlex731.h"
 
-namespace hostkit {
+namespace qzlex731::hostkit {
 
 // The module name of a locale ("qzlex731en") and its file name
 // ("qzlex731en.so", "qzlex731en.dll").
@@ -69,4 +69,4 @@ private:
     std::string error_;
 };
 
-} // namespace hostkit
+} // namespace qzlex731::hostkit
