@@ -12,7 +12,9 @@
 #   utf16:WORD:HEX:SOURCE  SOURCE with the bytes HEX written where WORD first
 #                          stands in UTF-16LE
 #   text                   a few bytes of text
-# and cd:FILE makes it the same way and runs qzcat.exe in WORK.
+# cd:FILE makes it the same way and runs qzcat.exe in WORK; decoy:FILE
+# does that too, with a copy of qzcat.exe run from WORK/app, beside a
+# qzlex731en.dll of text that the loader's own search would find first.
 # The file is WORK/qzlex731en.dll, and QZLEX_MODULE_DIR names WORK; in the
 # arguments and the message @FILE@ stands for the file as wine sees it.
 set -u
@@ -22,8 +24,11 @@ shift 5
 rm -rf "$work" && mkdir -p "$work"
 dll="$work/qzlex731en.dll"
 wine_file="Z:${dll//\//\\}"
-here=0
-case "$file" in cd:*) here=1; file=${file#cd:} ;; esac
+here=0 decoy=0
+case "$file" in
+  cd:*) here=1; file=${file#cd:} ;;
+  decoy:*) here=1; decoy=1; file=${file#decoy:} ;;
+esac
 case "$file" in
   -) ;;
   copy:*) cp "${file#copy:}" "$dll" ;;
@@ -44,6 +49,13 @@ case "$file" in
 esac
 args=()
 for a in "$@"; do args+=("${a//@FILE@/$wine_file}"); done
+if [ "$decoy" -eq 1 ]; then
+  mkdir "$work/app"
+  printf 'not the module\n' >"$work/app/qzlex731en.dll"
+  for i in "${!args[@]}"; do
+    case "${args[$i]}" in */qzcat.exe) cp "${args[$i]}" "$work/app/" && args[$i]="$work/app/qzcat.exe" ;; esac
+  done
+fi
 message=${message//@FILE@/$wine_file}
 [ "$file" != "-" ] && export QZLEX_MODULE_DIR="Z:${work//\//\\}"
 
