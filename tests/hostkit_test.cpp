@@ -164,11 +164,18 @@ TEST(HostkitLoader, ABareNameIsTheFileInTheCurrentFolder) {
     EXPECT_EQ(hostkit::loader_path("modules/qzlex731en.so"), "modules/qzlex731en.so");
     EXPECT_EQ(hostkit::loader_path("/opt/qzlex731en.so"), "/opt/qzlex731en.so");
 
-    const fs::path here = fs::current_path();
     const fs::path dir = scratch();
     // The system's own libm is what the loader's search finds for the name.
     fs::copy_file(english_module(), dir / "libm.so.6", fs::copy_options::overwrite_existing);
-    fs::current_path(dir);
+    // Back to the folder the test started in, however it ends.
+    struct Inside {
+        fs::path before = fs::current_path();
+        explicit Inside(const fs::path &dir) { fs::current_path(dir); }
+        ~Inside() {
+            fs::current_path(before);
+            fs::remove_all(scratch());
+        }
+    } inside(dir);
     hostkit::ModuleLibrary library;
     const bool loaded = library.load("libm.so.6", "qzlex731en");
     EXPECT_TRUE(loaded) << library.error();
@@ -186,8 +193,6 @@ TEST(HostkitLoader, ABareNameIsTheFileInTheCurrentFolder) {
     EXPECT_FALSE(library.load("libc.so.6", ""));
     EXPECT_EQ(library.stage(), LoadStage::file);
     EXPECT_NE(library.error().find("cannot open ./libc.so.6"), std::string::npos) << library.error();
-    fs::current_path(here);
-    fs::remove_all(dir);
 }
 
 } // namespace
