@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "built_modules.h"
 #include "fake_host.h"
@@ -21,6 +23,11 @@ std::string fixture_library(const std::string &name) {
 }
 
 std::string english_module() { return built_modules::path_of("qzlex731en.so"); }
+
+// A library that looks like the English edition but breaks the handle contract.
+std::string broken_module(const std::string &kind) {
+    return std::string(QZLEX_TEST_FIXTURE_LIBRARIES) + "/broken_" + kind + "/qzlex731en.so";
+}
 
 // The test's own folder for the files it makes.
 fs::path scratch() {
@@ -107,6 +114,85 @@ TEST(HostkitLoader, AWholeModuleServesTextsThroughTheMallocHost) {
     EXPECT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, 4), STATUS_OK);
     EXPECT_STREQ(text, "CLI disconnect failed: %s");
     handle->destroy(handle);
+}
+
+// Every null handle comes with a stage and an error that name the cause,
+// whatever step was left out or went wrong.
+TEST(HostkitLoader, EveryNullHandleNamesItsCause) {
+    struct Case {
+        const char *what;
+        std::function<bool(qzlex731::hostkit::ModuleLibrary &)> load; // false: the load is meant to fail
+        bool host;
+        LoadStage stage;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"nothing loaded", [](auto &) { return true; }, true, LoadStage::creation, "no module is loaded"},
+        {"unloaded", [](auto &l) { return l.load(english_module(), "qzlex731en") && (l.unload(), true); }, true,
+         LoadStage::creation, "no module is loaded"},
+        {"loaded for its record only", [](auto &l) { return l.load(english_module(), ""); }, true,
+         LoadStage::creation, english_module() + " was loaded without its creation export"},
+        {"no host", [](auto &l) { return l.load(english_module(), "qzlex731en"); }, false, LoadStage::creation,
+         "no host services to bind the module to"},
+        {"after a failed load", [](auto &l) { return !l.load(fixture_library("creation_export_only"), "qzlex731en"); },
+         true, LoadStage::bind_export, "no entry point qzextent in"},
+        {"a null slot", [](auto &l) { return l.load(broken_module("null_slot"), "qzlex731en"); }, true,
+         LoadStage::handle, "broken: the catalog handle it created has a null get_text slot"},
+        {"no magic", [](auto &l) { return l.load(broken_module("magic"), "qzlex731en"); }, true, LoadStage::handle,
+         "broken: the catalog handle it created has no catalog magic"},
+    };
+    for (const Case &c : cases) {
+        testing_host::FakeHost host;
+        qzlex731::hostkit::ModuleLibrary library;
+        ASSERT_TRUE(c.load(library)) << c.what << ": " << library.error();
+        EXPECT_EQ(library.open_catalog(c.host ? host.services() : nullptr), nullptr) << c.what;
+        EXPECT_EQ(library.stage(), c.stage) << c.what << ": " << qzlex731::hostkit::stage_name(library.stage());
+        EXPECT_NE(library.error().find(c.message), std::string::npos) << c.what << ": " << library.error();
+        EXPECT_EQ(library.error().find("memory pool"), std::string::npos) << c.what << ": " << library.error();
+        // A handle with its magic is released through its own destroy.
+        if (c.stage != LoadStage::handle || c.message.find("magic") == std::string::npos) {
+            EXPECT_EQ(host.live_pools(), 0u) << c.what << ": a pool left behind";
+        }
+    }
+}
+
+// A name without a folder is the file in the current folder, for the check
+// and the loader alike; the loader would otherwise look it up on its own
+// search path and load another file than the one checked.
+TEST(HostkitLoader, ABareNameIsTheFileInTheCurrentFolder) {
+    EXPECT_EQ(qzlex731::hostkit::loader_path("qzlex731en.so"), "./qzlex731en.so");
+    EXPECT_EQ(qzlex731::hostkit::loader_path("modules/qzlex731en.so"), "modules/qzlex731en.so");
+    EXPECT_EQ(qzlex731::hostkit::loader_path("/opt/qzlex731en.so"), "/opt/qzlex731en.so");
+
+    const fs::path dir = scratch();
+    // The system's own libm is what the loader's search finds for the name.
+    fs::copy_file(english_module(), dir / "libm.so.6", fs::copy_options::overwrite_existing);
+    // Back to the folder the test started in, however it ends.
+    struct Inside {
+        fs::path before = fs::current_path();
+        explicit Inside(const fs::path &dir) { fs::current_path(dir); }
+        ~Inside() {
+            fs::current_path(before);
+            fs::remove_all(scratch());
+        }
+    } inside(dir);
+    qzlex731::hostkit::ModuleLibrary library;
+    const bool loaded = library.load("libm.so.6", "qzlex731en");
+    EXPECT_TRUE(loaded) << library.error();
+    EXPECT_EQ(library.path(), "./libm.so.6");
+    if (loaded) {
+        CatalogHandle *handle = library.open_catalog(qzlex731::hostkit::malloc_host());
+        ASSERT_NE(handle, nullptr) << library.error();
+        const char *text = nullptr;
+        EXPECT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, 4), STATUS_OK);
+        EXPECT_STREQ(text, "CLI disconnect failed: %s");
+        handle->destroy(handle);
+    }
+    library.unload();
+    // And a name that is not in the current folder is not found elsewhere.
+    EXPECT_FALSE(library.load("libc.so.6", ""));
+    EXPECT_EQ(library.stage(), LoadStage::file);
+    EXPECT_NE(library.error().find("cannot open ./libc.so.6"), std::string::npos) << library.error();
 }
 
 } // namespace

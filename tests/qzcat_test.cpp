@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -104,6 +105,11 @@ TEST(Qzcat, InvocationsAnswerWithTheRightStatusStreamAndMessage) {
         {"number 168", "", 1, Stream::err, "qzcat: no key 168 in"},
         {"en 1", "QZLEX_MODULE_DIR=/nonexistent", 1, Stream::err,
          "no module file /nonexistent/qzlex731en.so (looked in /nonexistent"},
+        // So do the folders named in the environment.
+        {"en 1", "QZLEX_MODULE_DIR=\"$(printf '/x\\033[2J')\"", 1, Stream::err,
+         "no module file /x\\x1B[2J/qzlex731en.so (looked in /x\\x1B[2J;"},
+        {"en 1", "QZLEX_CATALOG_DIR=\"$(printf '/y\\033[2J')\"", 1, Stream::err,
+         "qzcat: no usable edition table in /y\\x1B[2J (install"},
         {"version /nonexistent/qzlex731en.so", "", 1, Stream::err,
          "cannot open /nonexistent/qzlex731en.so: No such file or directory"},
         {"version /", "", 1, Stream::err, "cannot read /: Is a directory"},
@@ -390,6 +396,158 @@ TEST_F(DamagedModule, ADamagedCatalogFolderEndsWithAMessage) {
     // The compiler's reader may name the line, or qzcat says it cannot go on.
     EXPECT_TRUE(r.err.find("editions.txt:") != std::string::npos ||
                 r.err.find("qzcat: cannot go on: ") != std::string::npos) << r.err;
+}
+
+// A bare module name is the file in the current folder for both halves of
+// qzcat version: the version resource and the build record come from that
+// one file, never from another that the loader's search would find.
+TEST_F(DamagedModule, ABareNameIsTheFileInTheCurrentFolder) {
+    const fs::path elsewhere = dir / "elsewhere";
+    const fs::path here = dir / "here";
+    fs::create_directories(elsewhere);
+    fs::create_directories(here);
+    const auto put = [](const fs::path &path, const Bytes &bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    };
+    const struct {
+        const char *what;
+        std::optional<Bytes> here, elsewhere;
+        int status;
+        Stream stream;
+        std::string message;
+    } cases[] = {
+        {"whole here, cut on the library path", english_module(), cut(20480), 0, Stream::out,
+         "qzlex731en  ./qzlex731en.so\n\nBuild record (qzvercn1, 208 bytes)"},
+        {"cut here, whole on the library path", cut(20480), english_module(), 1, Stream::err,
+         "./qzlex731en.so: cut short: loadable segment"},
+        {"only on the library path", std::nullopt, english_module(), 1, Stream::err,
+         "cannot open ./qzlex731en.so: No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        fs::remove(here / "qzlex731en.so");
+        fs::remove(elsewhere / "qzlex731en.so");
+        if (c.here) put(here / "qzlex731en.so", *c.here);
+        if (c.elsewhere) put(elsewhere / "qzlex731en.so", *c.elsewhere);
+        const CommandResult r =
+            qzcat("version qzlex731en.so", "cd '" + here.string() + "' && LD_LIBRARY_PATH='" + elsewhere.string() + "'");
+        const std::string &said = c.stream == Stream::out ? r.out : r.err;
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
+    }
+}
+
+// Bytes from a file name, from the module file and from the loader reach
+// standard output and standard error escaped, never raw.
+TEST_F(DamagedModule, ControlBytesFromTheFileAndItsNameAreShownEscaped) {
+    const std::string retitle = "\x1b]0;owned\x07";
+    const std::string retitle_shown = "\\x1B]0;owned\\x07";
+    // The module with its version resource's first UTF-16 `from` replaced by `to` (as long).
+    const auto resource_patched = [](const std::u16string &from, const std::u16string &to) {
+        Bytes b = english_module();
+        const std::string f(reinterpret_cast<const char *>(from.data()), from.size() * 2);
+        const std::string t(reinterpret_cast<const char *>(to.data()), to.size() * 2);
+        const std::string all(b.begin(), b.end());
+        const std::size_t at = all.find(f);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) std::copy(t.begin(), t.end(), b.begin() + static_cast<std::ptrdiff_t>(at));
+        return b;
+    };
+    const auto library = [](const std::string &name) {
+        std::ifstream in(std::string(QZLEX_TEST_FIXTURE_LIBRARIES) + "/libfixture_" + name + ".so", std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const struct {
+        const char *what;
+        std::string name;
+        Bytes bytes;
+        int status;
+        Stream stream;
+        std::string message;
+    } cases[] = {
+        {"a whole module", "qz" + retitle + ".so", english_module(), 0, Stream::out,
+         "qz" + retitle_shown + "  " + dir.string() + "/qz" + retitle_shown + ".so"},
+        {"a text file", "qz" + retitle + ".so", {'h', 'i', '\n'}, 1, Stream::err,
+         "qz" + retitle_shown + ".so: not a module"},
+        {"a library the loader refuses", "qz" + retitle + ".so", library("needs_missing_library"), 1, Stream::err,
+         "cannot load " + dir.string() + "/qz" + retitle_shown + ".so: libfixture_missing_library.so"},
+        {"a resource key", "qzlex731en.so", resource_patched(u"InternalName", u"\x1b]0;owned\x07me"), 0, Stream::out,
+         "    " + retitle_shown + "me     \"qzlex731en\" (slot 25)"},
+        {"a resource value", "qzlex731en.so", resource_patched(u"qzlex731en", u"\x1b]0;owned\x07" u"e"), 0, Stream::out,
+         "InternalName           \"" + retitle_shown + "e\""},
+    };
+    for (const auto &c : cases) {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string path = write(c.name, c.bytes);
+        const CommandResult r = qzcat("version '" + path + "'");
+        const std::string &said = c.stream == Stream::out ? r.out : r.err;
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
+        for (const std::string *stream : {&r.out, &r.err})
+            EXPECT_EQ(stream->find_first_of("\x1b\x07"), std::string::npos) << c.what << ": raw control bytes in " << *stream;
+    }
+}
+
+// A module that breaks the handle contract or lacks texts is named with
+// the key and the status by every command, which then fails: never an
+// empty text dumped or counted as if it were one, never a signal.
+TEST(BrokenModule, IsNamedWithTheKeyAndStatusByEveryCommand) {
+    const auto folder = [](const std::string &kind) {
+        return std::string(QZLEX_TEST_FIXTURE_LIBRARIES) + "/broken_" + kind;
+    };
+    const auto module = [&](const std::string &kind) { return folder(kind) + "/qzlex731en.so"; };
+    const std::string not_found = " (status 0x803FC0DD)";
+    const std::string null_text = "is broken: key 3 answered STATUS_OK (0x00000000) with no text";
+    const struct {
+        std::string kind, args;
+        std::vector<std::string> messages; // each on standard error
+    } cases[] = {
+        {"missing_keys", "en 3", {"key 3 not found in " + module("missing_keys") + not_found}},
+        {"missing_keys", "dump en",
+         {"key 3 not found in " + module("missing_keys") + not_found, "key 165 not found in"}},
+        {"missing_keys", "stats", {"key 3 not found in " + module("missing_keys") + not_found, "key 165 not found in"}},
+        {"null_text", "en 3", {"the module " + module("null_text") + " " + null_text}},
+        {"null_text", "dump en", {null_text}},
+        {"null_text", "stats", {null_text}},
+        {"null_text", "show 3", {null_text}},
+        {"null_slot", "en 3", {"the module " + module("null_slot") + " is broken: the catalog handle it created has a null get_text slot"}},
+        {"null_slot", "dump en", {"has a null get_text slot"}},
+        {"null_slot", "show 3", {"has a null get_text slot"}},
+        {"magic", "en 3", {"the module " + module("magic") + " is broken: the catalog handle it created has no catalog magic"}},
+        {"magic", "stats", {"has no catalog magic"}},
+    };
+    for (const auto &c : cases) {
+        const CommandResult r = qzcat(c.args, "QZLEX_MODULE_DIR='" + folder(c.kind) + "'");
+        EXPECT_EQ(r.status, 1) << c.kind << ": qzcat " << c.args << "\n" << r.err;
+        for (const std::string &m : c.messages)
+            EXPECT_NE(r.err.find(m), std::string::npos) << c.kind << ": qzcat " << c.args << ": " << r.err;
+        EXPECT_EQ(r.out.find("\t\n"), std::string::npos) << c.kind << ": an empty text dumped";
+    }
+}
+
+// The keys a module serves are dumped and counted; each missing one (every
+// third) is named once on standard error.
+TEST_F(DamagedModule, MissingKeysAreNamedOnceEach) {
+    for (const std::string &locale : built_modules::locales())
+        if (locale != "en") fs::copy_file(built_modules::path_of("qzlex731" + locale + ".so"), dir / ("qzlex731" + locale + ".so"));
+    fs::copy_file(std::string(QZLEX_TEST_FIXTURE_LIBRARIES) + "/broken_missing_keys/qzlex731en.so", dir / "qzlex731en.so");
+    const std::string env = "QZLEX_MODULE_DIR='" + dir.string() + "'";
+    const auto lines = [](const std::string &s) { return std::count(s.begin(), s.end(), '\n'); };
+    const CommandResult dump = qzcat("dump en", env);
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_EQ(lines(dump.out), 167 - 55);
+    EXPECT_EQ(lines(dump.err), 55) << dump.err;
+    EXPECT_EQ(dump.out.find("\n3\t"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("\n4\tfixture text\n"), std::string::npos) << dump.out;
+    const CommandResult stats = qzcat("stats", env);
+    EXPECT_EQ(stats.status, 1);
+    EXPECT_EQ(lines(stats.err), 55) << stats.err;
+    // The other editions are counted as ever.
+    EXPECT_NE(stats.out.find("de      German               qzlex731de            5              13               149"),
+              std::string::npos) << stats.out;
+    EXPECT_NE(stats.out.find("en      English              qzlex731en          112               0                 0"),
+              std::string::npos) << stats.out;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "qzlex731/hostkit/module_library.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <utility>
 
 #include "module_file.h"
@@ -17,6 +19,19 @@ std::string module_name(const std::string &locale) { return QZ_MODULE_FAMILY + l
 
 std::string module_file_name(const std::string &locale) { return module_name(locale) + QZ_MODULE_FILE_SUFFIX; }
 
+std::string loader_path(const std::string &path) {
+#if defined(_WIN32)
+    // Only a full path keeps LoadLibrary from searching.
+    if (path.empty()) return path;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(native_path::from_utf8(path), ec);
+    return ec ? ".\\" + path : native_path::to_utf8(full);
+#else
+    if (path.empty() || path.find('/') != std::string::npos) return path;
+    return "./" + path;
+#endif
+}
+
 const char *stage_name(LoadStage stage) {
     switch (stage) {
     case LoadStage::loaded: return "loaded";
@@ -25,6 +40,7 @@ const char *stage_name(LoadStage stage) {
     case LoadStage::bind_export: return "bind export";
     case LoadStage::creation_export: return "creation export";
     case LoadStage::creation: return "creation";
+    case LoadStage::handle: return "handle";
     }
     return "?";
 }
@@ -63,8 +79,11 @@ bool ModuleLibrary::fail(LoadStage stage, const std::string &error) {
     return false;
 }
 
-bool ModuleLibrary::load(const std::string &path, const std::string &creation_export) {
+bool ModuleLibrary::load(const std::string &given, const std::string &creation_export) {
     unload();
+    // The file checked and the file loaded are one: a bare name is not left
+    // for the loader to look up elsewhere.
+    const std::string path = loader_path(given);
     path_ = path;
     // The loader maps whatever it is given: a file cut short faults when a
     // missing page is touched, so the file is checked against its headers first.
@@ -94,15 +113,60 @@ bool ModuleLibrary::load(const std::string &path, const std::string &creation_ex
     return true;
 }
 
+namespace {
+
+std::string status_code(QzStatus status) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", status);
+    return code;
+}
+
+// The first field of `handle` that breaks the contract, or null.
+const char *broken_field(const CatalogHandle &handle) {
+    if (handle.magic != CATALOG_MAGIC) return "magic";
+    if (handle.query_framework_version == nullptr) return "query_framework_version";
+    if (handle.query_object_version == nullptr) return "query_object_version";
+    if (handle.destroy == nullptr) return "destroy";
+    if (handle.get_text == nullptr) return "get_text";
+    if (handle.has_set == nullptr) return "has_set";
+    return nullptr;
+}
+
+} // namespace
+
 CatalogHandle *ModuleLibrary::open_catalog(HostServices *host, void *creation_argument) {
-    if (library_ == nullptr || create == nullptr) return nullptr;
+    auto refuse = [&](LoadStage stage, const std::string &error) -> CatalogHandle * {
+        stage_ = stage;
+        error_ = error;
+        return nullptr;
+    };
+    // After a failed load, its stage and error still name the cause.
+    if (library_ == nullptr && stage_ != LoadStage::loaded && !error_.empty()) return nullptr;
+    if (library_ == nullptr) return refuse(LoadStage::creation, "no catalog handle can be created: no module is loaded");
+    if (create == nullptr)
+        return refuse(LoadStage::creation, "no catalog handle can be created: " + path_ +
+                                               " was loaded without its creation export");
+    if (host == nullptr)
+        return refuse(LoadStage::creation, "no catalog handle can be created from " + path_ +
+                                               ": no host services to bind the module to");
     uint64_t major = 0, minor = 0;
-    qzextver(host, &major, &minor);
+    if (const QzStatus bound = qzextver(host, &major, &minor); bound != STATUS_OK)
+        return refuse(LoadStage::creation, "the module " + path_ + " refused to be bound: " QZ_EXPORT_BIND_VERSION
+                                           " returned " + status_code(bound));
     CatalogHandle *handle = create(creation_argument);
-    if (handle == nullptr) {
-        stage_ = LoadStage::creation;
-        error_ = "the module " + path_ + " created no catalog handle: the host's memory pool failed";
+    if (handle == nullptr)
+        return refuse(LoadStage::creation, "the module " + path_ +
+                                               " created no catalog handle: the host's memory pool failed");
+    if (const char *field = broken_field(*handle)) {
+        // A handle with its magic may still be released through its own
+        // destroy; anything else is not touched again.
+        if (handle->magic == CATALOG_MAGIC && handle->destroy != nullptr) handle->destroy(handle);
+        const std::string what = std::string(field) == "magic" ? "has no catalog magic"
+                                                               : std::string("has a null ") + field + " slot";
+        return refuse(LoadStage::handle, "the module " + path_ + " is broken: the catalog handle it created " + what);
     }
+    stage_ = LoadStage::loaded;
+    error_.clear();
     return handle;
 }
 

@@ -1,5 +1,7 @@
 #include "load_probe.h"
 
+#include "qzlex731/hostkit/module_library.h"
+
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #include <sys/wait.h>
@@ -27,7 +29,7 @@ std::string loader_fault(const std::string &path) {
     if (child < 0) return {};
     if (child == 0) {
         alarm(10);
-        _exit(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) != nullptr ? 0 : refused);
+        _exit(dlopen(qzlex731::hostkit::loader_path(path).c_str(), RTLD_NOW | RTLD_LOCAL) != nullptr ? 0 : refused);
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0)

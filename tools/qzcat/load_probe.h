@@ -9,9 +9,10 @@
 
 namespace qzcat {
 
-// Empty when a child process loaded `path` and lived (or none could be
-// started: then the real load is left to say what it finds); otherwise a
-// sentence naming the file and how the loader died.
+// Empty when a child process loaded `path` (as qzlex731::hostkit::loader_path has
+// it) and lived (or none could be started: then the real load is left to
+// say what it finds); otherwise a sentence naming the file and how the
+// loader died.
 std::string loader_fault(const std::string &path);
 
 } // namespace qzcat

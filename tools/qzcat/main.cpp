@@ -25,6 +25,7 @@
 
 namespace {
 
+using qzcat::complain;
 using qzcat::write_raw;
 
 const char *const usage_text =
@@ -59,8 +60,8 @@ std::optional<std::vector<qzcc::EditionProfile>> editions() {
     auto profiles = qzcc::read_profiles(catalog_file("editions.txt"), diags);
     std::cerr << diags.render();
     if (!diags.has_errors()) return profiles;
-    std::cerr << "qzcat: no usable edition table in " << qzlex731::hostkit::catalog_directory()
-              << " (install qzcat with its catalog folder, or set QZLEX_CATALOG_DIR)\n";
+    complain("no usable edition table in " + qzlex731::hostkit::catalog_directory() +
+             " (install qzcat with its catalog folder, or set QZLEX_CATALOG_DIR)");
     return std::nullopt;
 }
 
@@ -72,26 +73,20 @@ int check_locale(const std::string &locale) {
     if (qzcc::find_profile(*profiles, locale) != nullptr) return 0;
     std::string list;
     for (const auto &p : *profiles) list += " " + p.locale;
-    std::cerr << "qzcat: unknown locale '" << qzcc::escape_bytes(locale) << "'; the editions are:" << list << "\n";
+    complain("unknown locale '" + locale + "'; the editions are:" + list);
     return 2;
 }
 
 std::optional<int32_t> key_argument(const std::string &text) {
     const auto key = qzcat::parse_key(text);
-    if (!key) std::cerr << "qzcat: '" << qzcc::escape_bytes(text) << "' is not a key number (a decimal 32-bit integer)\n";
+    if (!key) complain("'" + text + "' is not a key number (a decimal 32-bit integer)");
     return key;
-}
-
-std::string status_text(QzStatus status) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", status);
-    return code;
 }
 
 // Opens an edition's module, or says why not.
 bool open_edition(qzcat::OpenEdition &edition, const std::string &locale) {
     if (edition.open(qzlex731::hostkit::module_directory(), locale)) return true;
-    std::cerr << "qzcat: " << edition.error() << "\n";
+    complain(edition.error());
     return false;
 }
 
@@ -101,14 +96,12 @@ int print_one(const std::string &locale, const std::string &key_text) {
     if (!key) return 2;
     qzcat::OpenEdition edition;
     if (!open_edition(edition, locale)) return 1;
-    QzStatus status = 0;
-    const auto text = edition.text(*key, &status);
-    if (!text) {
-        std::cerr << "qzcat: key " << *key << " not found in " << edition.path() << " (status "
-                  << status_text(status) << ")\n";
+    const auto lookup = edition.look_up(*key);
+    if (!lookup.text) {
+        complain(lookup.problem);
         return 1;
     }
-    write_raw(*text + "\n");
+    write_raw(*lookup.text + "\n");
     return 0;
 }
 
@@ -116,9 +109,18 @@ int dump(const std::string &locale) {
     if (const int status = check_locale(locale)) return status;
     qzcat::OpenEdition edition;
     if (!open_edition(edition, locale)) return 1;
-    for (int32_t key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key)
-        write_raw(std::to_string(key) + "\t" + edition.text(key).value_or("") + "\n");
-    return 0;
+    // A key without a text is named, not dumped as an empty one.
+    int status = 0;
+    for (int32_t key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key) {
+        const auto lookup = edition.look_up(key);
+        if (lookup.text) {
+            write_raw(std::to_string(key) + "\t" + *lookup.text + "\n");
+        } else {
+            complain(lookup.problem);
+            status = 1;
+        }
+    }
+    return status;
 }
 
 int show(const std::string &key_text) {
@@ -134,13 +136,20 @@ int show(const std::string &key_text) {
             status = 1;
             continue;
         }
-        if (const auto text = edition.text(*key)) write_raw(p.locale + "  " + *text + "\n");
-        else missing.push_back(p.locale);
+        const auto lookup = edition.look_up(*key);
+        if (lookup.text) {
+            write_raw(qzcc::escape_bytes(p.locale) + "  " + *lookup.text + "\n");
+        } else if (lookup.broken) {
+            complain(lookup.problem);
+            status = 1;
+        } else {
+            missing.push_back(p.locale);
+        }
     }
     if (!missing.empty()) {
         std::string list;
         for (const std::string &l : missing) list += " " + l;
-        std::cerr << "qzcat: key " << *key << " not found in the editions:" << list << "\n";
+        complain("key " + std::to_string(*key) + " not found in the editions:" + list);
         status = 1;
     }
     return status;
@@ -164,11 +173,20 @@ int stats() {
             status = 1;
             continue;
         }
+        // A key the edition does not serve is named, not left out of the count.
         std::map<qzcc::TextKind, int> counts;
-        for (const qzcc::MasterEntry &m : master.entries)
-            if (auto t = edition.text(m.key)) ++counts[qzcc::classify(m.text, *t)];
-        std::printf("%-7s %-20s %-12s %10d %15d %17d\n", p.locale.c_str(), p.language.c_str(),
-                    qzlex731::hostkit::module_name(p.locale).c_str(), counts[qzcc::TextKind::translated],
+        for (const qzcc::MasterEntry &m : master.entries) {
+            const auto lookup = edition.look_up(m.key);
+            if (lookup.text) {
+                ++counts[qzcc::classify(m.text, *lookup.text)];
+            } else {
+                complain(lookup.problem);
+                status = 1;
+            }
+        }
+        std::printf("%-7s %-20s %-12s %10d %15d %17d\n", qzcc::escape_bytes(p.locale).c_str(),
+                    qzcc::escape_bytes(p.language).c_str(), qzcc::escape_bytes(qzlex731::hostkit::module_name(p.locale)).c_str(),
+                    counts[qzcc::TextKind::translated],
                     counts[qzcc::TextKind::numbered_english], counts[qzcc::TextKind::english]);
     }
     return status;
@@ -195,7 +213,7 @@ int number(const std::vector<std::string> &keys) {
     for (int32_t key : parsed) {
         const qzcc::MasterEntry *e = master.find(MESSAGE_SET_NUMBER, key);
         if (e == nullptr) {
-            std::cerr << "qzcat: no key " << key << " in " << master_path << "\n";
+            complain("no key " + std::to_string(key) + " in " + master_path);
             status = 1;
             continue;
         }
@@ -206,8 +224,8 @@ int number(const std::vector<std::string> &keys) {
         }
         write_raw(e->text + "\n");
         if (numbered != e->text)
-            std::cerr << "qzcat: note: key " << key
-                      << " has one argument directive; an edition keeps it in the plain form shown\n";
+            complain("note: key " + std::to_string(key) +
+                     " has one argument directive; an edition keeps it in the plain form shown");
     }
     return status;
 }
@@ -265,7 +283,7 @@ int main(int argc, char **argv) {
         return qzcat::finish(run(line.operands));
     } catch (const std::exception &e) {
         std::fflush(stdout);
-        std::cerr << "qzcat: cannot go on: " << e.what() << " (catalog sources: " << qzlex731::hostkit::catalog_directory() << ")\n";
+        complain(std::string("cannot go on: ") + e.what() + " (catalog sources: " + qzlex731::hostkit::catalog_directory() + ")");
         return 1;
     }
 }

@@ -1,5 +1,6 @@
 #include "open_edition.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "load_probe.h"
@@ -10,7 +11,8 @@
 namespace qzcat {
 
 bool OpenEdition::open(const std::string &directory, const std::string &locale) {
-    path_ = native_path::to_utf8(native_path::from_utf8(directory) / qzlex731::hostkit::module_file_name(locale));
+    path_ = qzlex731::hostkit::loader_path(
+        native_path::to_utf8(native_path::from_utf8(directory) / qzlex731::hostkit::module_file_name(locale)));
     // Only a file that is not there is "not built"; one that cannot be
     // looked at (a symlink loop, a folder we may not enter) is left to the
     // load, which says why.
@@ -43,12 +45,22 @@ OpenEdition::~OpenEdition() {
     if (handle_ != nullptr) handle_->destroy(handle_);
 }
 
-std::optional<std::string> OpenEdition::text(int32_t key, QzStatus *status) const {
+OpenEdition::Lookup OpenEdition::look_up(int32_t key) const {
+    Lookup lookup;
     const char *text = nullptr;
-    const QzStatus s = handle_->get_text(handle_, &text, MESSAGE_SET_NUMBER, key);
-    if (status != nullptr) *status = s;
-    if (s != STATUS_OK) return std::nullopt;
-    return std::string(text);
+    lookup.status = handle_->get_text(handle_, &text, MESSAGE_SET_NUMBER, key);
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", lookup.status);
+    const std::string where = "key " + std::to_string(key) + " ";
+    if (lookup.status == STATUS_OK && text == nullptr) {
+        lookup.broken = true;
+        lookup.problem = "the module " + path_ + " is broken: " + where + "answered STATUS_OK (" + code + ") with no text";
+    } else if (lookup.status != STATUS_OK) {
+        lookup.problem = where + "not found in " + path_ + " (status " + code + ")";
+    } else {
+        lookup.text = std::string(text);
+    }
+    return lookup;
 }
 
 } // namespace qzcat

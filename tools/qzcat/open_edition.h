@@ -15,10 +15,17 @@ public:
     bool open(const std::string &directory, const std::string &locale);
     ~OpenEdition();
 
+    // What one key of the message set gave.
+    struct Lookup {
+        std::optional<std::string> text; // the text, when the module served one
+        QzStatus status = STATUS_OK;
+        bool broken = false; // STATUS_OK with a null text: the module is at fault, not the key
+        std::string problem; // without a text: a sentence naming the key, the file and the status
+    };
+
     const std::string &error() const { return error_; }
     const std::string &path() const { return path_; }
-    // The text of `key` in the message set, or nothing with the status in `status`.
-    std::optional<std::string> text(int32_t key, QzStatus *status = nullptr) const;
+    Lookup look_up(int32_t key) const;
     qzlex731::hostkit::ModuleLibrary &library() { return library_; }
 
 private:

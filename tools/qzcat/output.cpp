@@ -4,9 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text_escape.h"
+
 namespace qzcat {
 
 void write_raw(const std::string &s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+void complain(const std::string &message) {
+    std::fflush(stdout);
+    const std::string line = "qzcat: " + qzcc::escape_bytes(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 int finish(int status) {
     errno = 0;

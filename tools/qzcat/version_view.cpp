@@ -8,6 +8,7 @@
 #include "load_probe.h"
 #include "module_file.h"
 #include "native_path.h"
+#include "output.h"
 #include "qzlex731/hostkit/module_library.h"
 #include "pe_file.h"
 #include "text_escape.h"
@@ -79,7 +80,7 @@ void print_resource(const binfmt::VersionInfo &v, const char *where) {
     std::string table;
     for (const binfmt::VersionString &s : v.strings) {
         if (s.table != table) std::printf("  String table %s\n", shown(table = s.table).c_str());
-        std::printf("    %-22s %s (slot %u)\n", s.key.c_str(), shown(s.value).c_str(),
+        std::printf("    %-22s %s (slot %u)\n", qzcc::escape_bytes(s.key, qzcc::Shown::ascii_only).c_str(), shown(s.value).c_str(),
                     unsigned{s.slot_width});
     }
     for (uint32_t t : v.translations) {
@@ -91,11 +92,13 @@ void print_resource(const binfmt::VersionInfo &v, const char *where) {
 
 } // namespace
 
-int show_version(const std::string &path) {
+int show_version(const std::string &given) {
+    // The resource and the record come from one file: the one the loader is handed.
+    const std::string path = qzlex731::hostkit::loader_path(given);
     std::string error;
     const auto bytes = binfmt::read_module_file(path, error);
     if (!bytes) {
-        std::fprintf(stderr, "qzcat: %s\n", error.c_str());
+        complain(error);
         return 1;
     }
     std::string resource_error;
@@ -105,15 +108,16 @@ int show_version(const std::string &path) {
 
     const auto refusal = binfmt::check_loadable(*bytes);
     if (refusal && !refusal->foreign) {
-        std::fprintf(stderr, "qzcat: %s: %s\n", path.c_str(), refusal->reason.c_str());
+        complain(path + ": " + refusal->reason);
         return 1;
     }
-    std::printf("%s  %s\n\n", native_path::to_utf8(native_path::from_utf8(path).stem()).c_str(), path.c_str());
+    std::printf("%s  %s\n\n", qzcc::escape_bytes(native_path::to_utf8(native_path::from_utf8(path).stem())).c_str(),
+                qzcc::escape_bytes(path).c_str());
     if (refusal) {
         // The resource is read from the file on any platform; the record
         // needs the module loaded, which only its own platform can do.
         std::printf("Build record: not read: the file is %s, which this system cannot load (%s)\n",
-                    binfmt::describe_module(*bytes).c_str(), refusal->reason.c_str());
+                    binfmt::describe_module(*bytes).c_str(), qzcc::escape_bytes(refusal->reason).c_str());
     }
     // A record that cannot be read still leaves the resource to show.
     int status = 0;
@@ -132,20 +136,17 @@ int show_version(const std::string &path) {
                                     : library.loaded() ? "no entry point " QZ_EXPORT_VERSION_RECORD " in " + path
                                                        : library.error();
             std::printf("Build record: not read\n");
-            std::fflush(stdout);
-            std::fprintf(stderr, "qzcat: %s\n", why.c_str());
+            complain(why);
             status = 1;
         }
     }
     if (!info) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qzcat: %s: no version resource: %s\n", path.c_str(), resource_error.c_str());
+        complain(path + ": no version resource: " + resource_error);
         return 1;
     }
     print_resource(*info, binfmt::looks_like_pe(*bytes) ? "RT_VERSION" : ".qzversion");
-    std::fflush(stdout);
     for (const std::string &r : info->remarks)
-        std::fprintf(stderr, "qzcat: note: %s: the version block breaks a layout rule: %s\n", path.c_str(), r.c_str());
+        complain("note: " + path + ": the version block breaks a layout rule: " + r);
     return status;
 }
 

@@ -14,6 +14,12 @@ namespace qzlex731::hostkit {
 std::string module_name(const std::string &locale);
 std::string module_file_name(const std::string &locale);
 
+// The path the loader is handed for `path`: the same file the checks read.
+// A name without a folder ("qzlex731en.so") is one the loader would look
+// for on its search path, so it becomes "./qzlex731en.so" (on Windows an
+// absolute path, since LoadLibrary searches relative ones too).
+std::string loader_path(const std::string &path);
+
 // Where loading a module stopped.
 enum class LoadStage {
     loaded,          // everything worked
@@ -21,7 +27,9 @@ enum class LoadStage {
     loader,          // the platform loader refused the file (dlerror / GetLastError says why)
     bind_export,     // no qzextent or qzextver
     creation_export, // no export named like the module
-    creation,        // the creation export returned no handle (the host's pool failed)
+    creation,        // no handle: nothing loaded to create one, no host to bind, or the
+                     // creation export returned null (the host's pool failed)
+    handle,          // the handle the module returned breaks the contract (magic, a null slot)
 };
 
 // "file", "loader", "bind export", ...: for messages and tests.
@@ -36,16 +44,23 @@ public:
     ModuleLibrary &operator=(ModuleLibrary &&other) noexcept;
     ~ModuleLibrary(); // unloads; destroy every handle first
 
-    // Checks that `path` is a whole module file of this platform, loads it
-    // and resolves qzextent, qzextver and the creation export
-    // `creation_export` ("qzlex731en"; empty to resolve none, for a host
-    // that wants only qzvercn1's record). On failure returns false, with the
-    // stage in stage() and a sentence naming the file in error().
+    // Checks that `path` is a whole module file of this platform, loads
+    // that very file (loader_path: never one found on a search path) and
+    // resolves qzextent, qzextver and the creation export `creation_export`
+    // ("qzlex731en"; empty to resolve none, for a host that wants only
+    // qzvercn1's record). On failure returns false, with the stage in
+    // stage() and a sentence naming the file in error(); path() is the
+    // file as handed to the loader.
     bool load(const std::string &path, const std::string &creation_export);
     void unload();
 
     // Binds the loaded module to `host` (qzextver) and creates a handle
-    // with `creation_argument`. Null on failure, with stage() creation.
+    // with `creation_argument`, then checks the handle's magic and slots.
+    // Null on failure, with stage() creation (nothing loaded, loaded
+    // without a creation export, no host, the binding refused, no handle
+    // made) or handle (a handle that breaks the contract; it is destroyed
+    // when its magic and destroy slot allow), and error() naming the cause.
+    // After a failed load, the load's stage and error stay as they were.
     // The host record must outlive every handle.
     CatalogHandle *open_catalog(HostServices *host, void *creation_argument = nullptr);
 
