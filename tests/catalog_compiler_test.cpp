@@ -63,6 +63,27 @@ void replace_once(std::string &text, const std::string &from, const std::string 
     text.replace(at, from.size(), to);
 }
 
+// Puts `text` into the msgstr of key `key` of a catalog in msgcat's layout.
+std::function<void(std::string &)> translate(int key, std::string text) {
+    return [key, text](std::string &po) {
+        const std::size_t entry = po.find("msgctxt \"1090:" + std::to_string(key) + "\"\n");
+        ASSERT_NE(entry, std::string::npos) << key;
+        const std::size_t msgstr = po.find("\nmsgstr ", entry) + 1;
+        std::size_t end = po.find('\n', msgstr);
+        while (end + 1 < po.size() && po[end + 1] == '"') end = po.find('\n', end + 1);
+        po.replace(msgstr, end - msgstr, "msgstr \"" + text + "\"");
+    };
+}
+
+// The line of key `key`'s msgstr.
+std::function<std::size_t(const std::string &)> translated_line(int key) {
+    return [key](const std::string &po) {
+        const std::size_t entry = po.find("msgctxt \"1090:" + std::to_string(key) + "\"\n");
+        const std::size_t msgstr = po.find("\nmsgstr ", entry);
+        return static_cast<std::size_t>(std::count(po.begin(), po.begin() + static_cast<long>(msgstr), '\n')) + 2;
+    };
+}
+
 class CompilerRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -308,6 +329,28 @@ const std::vector<CatalogFault> &catalog_faults() {
          },
          "fr.po:LINE:1: error: fr key 160: stays English in every edition",
          [](const std::string &po) { return line_of(po, "msgstr \"Connexion\""); }},
+        // Option words are words of their own, as often as in English.
+        {"an option word with a letter more", translate(21, "Erreur.%n Essayez DBINDEX=NOT.%n Erreur : %s"),
+         "fr.po:LINE:27: error: fr key 21: the option word DBINDEX=NO must stand unchanged, as a word of its own; "
+         "found DBINDEX=NOT", translated_line(21)},
+        {"an option word inside a longer one", translate(21, "Erreur.%n Essayez NODBINDEX=NO.%n Erreur : %s"),
+         "fr.po:LINE:27: error: fr key 21: the option word DBINDEX=NO must stand unchanged", translated_line(21)},
+        {"an option word before an argument, with a letter more",
+         translate(30, "Impossible de d\xc3\xa9" "finir XAUTOCOMMIT=%s."),
+         "fr.po:LINE:31: error: fr key 30: the option word AUTOCOMMIT= must stand unchanged", translated_line(30)},
+        {"each option word as often as in English", translate(79, "%2zINSERT_SQL=NO ou INSERT_SQL=NO."),
+         "fr.po:LINE:1: error: fr key 79: the option word INSERT_SQL=YES must stand unchanged", translated_line(79)},
+        // The blanks the notation reference promises after %n and %1.
+        {"a %n with no blank after it", translate(21, "Erreur.%nEssayez DBINDEX=NO.%n Erreur : %s"),
+         "fr.po:LINE:16: error: fr key 21: a %n that does not end the text is followed by a blank",
+         translated_line(21)},
+        {"a second bare %1", [](std::string &po) { replace_once(po, "Erreur interne : %1 ", "Erreur interne : %1 %1, "); },
+         "fr.po:LINE:29: error: fr key 86: the bare %1 is followed by a blank", [](const std::string &po) {
+             return line_of(po, "%1 %1, ");
+         }},
+        {"the bare %1 twice", [](std::string &po) { replace_once(po, "Erreur interne : %1 ", "Erreur interne : %1 %1 "); },
+         "fr.po:LINE:1: error: fr key 86: holds the bare %1 2 times, the English text 1",
+         [](const std::string &po) { return line_of(po, "%1 %1 "); }},
         // Where a problem stands: its physical line and column.
         {"a tab on the third line of a msgstr",
          [](std::string &po) { replace_once(po, "\"supprim\xc3\xa9" "es en tant", "\"supprim\xc3\xa9" "es\\t en tant"); },
