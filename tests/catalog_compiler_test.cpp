@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 
 #include "built_modules.h"
+#include "diagnostics.h"
 #include "directives.h"
+#include "po_file.h"
 #include "run_command.h"
 #include "text_escape.h"
 
@@ -692,6 +694,44 @@ TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
               "Unable to set isolation level to %@#1*#2s.%n %#3s.\n"
               "%#1s%n Results for CLI LOAD operation:%n %#2,@ld rows loaded.%n %#3,@ld rows skipped.%n "
               "%#4,@ld rows rejected.%n %#5,@ld rows deleted as duplicates.%n %#6,@ld rows committed.%n\n");
+}
+
+// qzcc number and qzcat number print, from one implementation, what an
+// edition keeping the English words stores: a text of one argument
+// directive stays plain, and the compiler accepts every form printed.
+TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
+    const std::string master = " --master " + in_quotes(master_path());
+    const RunResult one = run(std::string(QZLEX_TEST_QZCC) + " number" + master + " 3 10 124");
+    EXPECT_EQ(one.status, 0) << one.output;
+    EXPECT_NE(one.output.find("CLI error trying to establish connection: %s\n"), std::string::npos) << one.output;
+    EXPECT_EQ(one.output.find("%#1s"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("qzcc: note: key 3 has one argument directive"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("exception table %*s.\n"), std::string::npos) << one.output;
+    EXPECT_EQ(one.output.find("note: key 10 "), std::string::npos) << one.output;
+
+    qzcc::Diagnostics diags;
+    const qzcc::PoFile pot = qzcc::read_po(master_path(), diags);
+    ASSERT_FALSE(diags.has_errors()) << diags.render();
+    std::string keys;
+    for (const qzcc::PoEntry &e : pot.entries) keys += " " + e.msgctxt.substr(e.msgctxt.find(':') + 1);
+    for (const char *tool : {QZLEX_TEST_QZCC, QZLEX_TEST_QZCAT}) {
+        SCOPED_TRACE(tool);
+        const bool qzcc = std::string(tool) == QZLEX_TEST_QZCC;
+        const testing_host::CommandResult forms =
+            testing_host::run_command(std::string(tool) + " number" + (qzcc ? master : std::string()) + keys);
+        ASSERT_EQ(forms.status, 0) << forms.err;
+        std::istringstream lines(forms.out);
+        std::string po = "msgid \"\"\nmsgstr \"Language: de\\nContent-Type: text/plain; charset=UTF-8\\n\"\n";
+        for (const qzcc::PoEntry &e : pot.entries) {
+            std::string form;
+            ASSERT_TRUE(std::getline(lines, form)) << e.msgctxt;
+            po += "\nmsgctxt \"" + e.msgctxt + "\"\nmsgid \"" + e.msgid + "\"\nmsgstr \"" + form + "\"\n";
+        }
+        write((dir / "de.po").string(), po);
+        const RunResult checked = run(std::string(QZLEX_TEST_QZCC) + " check" + master + " --editions " +
+                                      in_quotes(editions_path()) + " " + in_quotes((dir / "de.po").string()));
+        EXPECT_EQ(checked.status, 0) << checked.output.substr(0, 2000);
+    }
 }
 
 // One escaper for every report: what each way of showing keeps and what it

@@ -349,6 +349,12 @@ TextKind classify(const std::string &english, const std::string &text) {
     return TextKind::translated;
 }
 
+EnglishForm english_form(const std::string &english) {
+    const std::string numbered = rewrite_numbered(english);
+    if (classify(english, numbered) == TextKind::numbered_english) return {numbered, false};
+    return {english, numbered != english};
+}
+
 Edition compose_edition(const Master &master, const PoFile *po, const EditionProfile &profile,
                         Diagnostics &diags) {
     Edition edition;

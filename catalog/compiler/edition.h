@@ -44,6 +44,16 @@ void check_edition_text(const EditionProfile &profile, int key, const std::strin
 // The kind a stored text is of, given its English text.
 TextKind classify(const std::string &english, const std::string &text);
 
+// What an edition that keeps the English words of a text stores: the
+// numbered rewrite where the text has two or more argument directives,
+// else the English text itself (`kept_plain` when it has one argument
+// directive, which an edition never numbers).
+struct EnglishForm {
+    std::string text;
+    bool kept_plain = false;
+};
+EnglishForm english_form(const std::string &english);
+
 // Composes the edition from the master and the locale's PO file (null for
 // an edition with no translations, such as English).
 Edition compose_edition(const Master &master, const PoFile *po, const EditionProfile &profile,
