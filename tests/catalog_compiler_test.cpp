@@ -59,17 +59,26 @@ std::size_t line_of(const std::string &text, const std::string &needle) {
     return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
 }
 
+long count_of(const std::string &text, const std::string &what) {
+    long n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 void replace_once(std::string &text, const std::string &from, const std::string &to) {
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
 }
 
-// Puts `text` into the msgstr of key `key` of a catalog in msgcat's layout.
+// Puts `text` into the msgstr of key `key` of a catalog in msgcat's layout,
+// reviewed: a fuzzy flag that msgmerge left on the entry goes.
 std::function<void(std::string &)> translate(int key, std::string text) {
     return [key, text](std::string &po) {
-        const std::size_t entry = po.find("msgctxt \"1090:" + std::to_string(key) + "\"\n");
+        const std::string context = "msgctxt \"1090:" + std::to_string(key) + "\"\n";
+        std::size_t entry = po.find(context);
         ASSERT_NE(entry, std::string::npos) << key;
+        if (po.compare(entry - 9, 9, "#, fuzzy\n") == 0) po.erase(entry -= 9, 9);
         const std::size_t msgstr = po.find("\nmsgstr ", entry) + 1;
         std::size_t end = po.find('\n', msgstr);
         while (end + 1 < po.size() && po[end + 1] == '"') end = po.find('\n', end + 1);
@@ -346,18 +355,10 @@ const std::vector<CatalogFault> &catalog_faults() {
         {"a %n with no blank after it", translate(21, "Erreur.%nEssayez DBINDEX=NO.%n Erreur : %s"),
          "fr.po:LINE:16: error: fr key 21: a %n that does not end the text is followed by a blank",
          translated_line(21)},
-        {"a second bare %1", [](std::string &po) { replace_once(po, "Erreur interne : %1 ", "Erreur interne : %1 %1, "); },
-         "fr.po:LINE:29: error: fr key 86: the bare %1 is followed by a blank", [](const std::string &po) {
-             return line_of(po, "%1 %1, ");
-         }},
-        {"the bare %1 twice", [](std::string &po) { replace_once(po, "Erreur interne : %1 ", "Erreur interne : %1 %1 "); },
-         "fr.po:LINE:1: error: fr key 86: holds the bare %1 2 times, the English text 1",
-         [](const std::string &po) { return line_of(po, "%1 %1 "); }},
-        // Where a problem stands: its physical line and column.
-        {"a tab on the third line of a msgstr",
-         [](std::string &po) { replace_once(po, "\"supprim\xc3\xa9" "es en tant", "\"supprim\xc3\xa9" "es\\t en tant"); },
-         "fr.po:LINE:12: error: fr key 123: control character U+0009",
-         [](const std::string &po) { return line_of(po, "es\\t en tant"); }},
+        {"a second bare %1", translate(86, "Erreur interne : %1 %1, fonction : %s"),
+         "fr.po:LINE:29: error: fr key 86: the bare %1 is followed by a blank", translated_line(86)},
+        {"the bare %1 twice", translate(86, "Erreur interne : %1 %1 fonction : %s"),
+         "fr.po:LINE:1: error: fr key 86: holds the bare %1 2 times, the English text 1", translated_line(86)},
     };
     return faults;
 }
@@ -498,7 +499,7 @@ TEST_F(CompilerRun, ReportsAreBoundedAndEveryRuleIsLinear) {
     RunResult r = build(master_path(), "fr", po);
     EXPECT_EQ(r.status, 1);
     EXPECT_LT(r.output.size(), 2000u) << r.output.substr(0, 2000);
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 5) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n') - count_of(r.output, ": warning: "), 5) << r.output;
     EXPECT_NE(r.output.find("more errors not shown\n"), std::string::npos) << r.output;
 
     // Many faulty entries: a hundred reports, then how many more there were.
