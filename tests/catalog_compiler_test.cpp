@@ -3,6 +3,7 @@
 // and the editions' exceptions pass. Plus the numbered-form rewriting.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -733,6 +734,73 @@ TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
                                       in_quotes(editions_path()) + " " + in_quotes((dir / "de.po").string()));
         EXPECT_EQ(checked.status, 0) << checked.output.substr(0, 2000);
     }
+}
+
+// The master's #. comments are made from its texts: a text that changes its
+// arguments makes the check fail where the stale comment stands, and
+// qzcc comments --output writes them back, changing nothing else, only when
+// they changed, and never over a file that is not the master.
+TEST_F(CompilerRun, TheMastersCommentsAreDerivedFromItsTexts) {
+    const std::string master = (dir / "messages.pot").string();
+    const std::string comments = std::string(QZLEX_TEST_QZCC) + " comments --master " + in_quotes(master) +
+                                 " --editions " + in_quotes(editions_path());
+    std::string pot = read(master_path());
+    write(master, pot);
+    EXPECT_EQ(run(comments).status, 0) << run(comments).output;
+
+    replace_once(pot, "msgid \"CLI disconnect failed: %s\"", "msgid \"CLI disconnect failed: %s (%s)\"");
+    write(master, pot);
+    const RunResult stale = run(comments);
+    EXPECT_EQ(stale.status, 1);
+    const std::size_t line = line_of(pot, "msgctxt \"1090:4\"") - 1;
+    EXPECT_NE(stale.output.find(master + ":" + std::to_string(line) +
+                                ": error: key 4: the extracted comments (#.) are not what its English text gives: "
+                                "\"Takes 1 argument: %s.\" stands where \"Takes 2 arguments: %s %s.\" belongs"),
+              std::string::npos)
+        << stale.output;
+    EXPECT_NE(stale.output.find("write them with: qzcc comments --master " + master), std::string::npos) << stale.output;
+    EXPECT_EQ(read(master), pot) << "a check writes nothing";
+
+    // Written in place: key 4's comments, and not one other byte.
+    std::string expected = pot;
+    replace_once(expected, "#. Takes 1 argument: %s.\nmsgctxt \"1090:4\"",
+                 "#. Takes 2 arguments: %s %s.\n#. Translated, it numbers its arguments in English order:\n"
+                 "#. CLI disconnect failed: %#1s (%#2s)\nmsgctxt \"1090:4\"");
+    const RunResult written = run(comments + " --output " + in_quotes(master));
+    EXPECT_EQ(written.status, 0) << written.output;
+    EXPECT_TRUE(read(master) == expected) << read(master).substr(0, 3000);
+    EXPECT_EQ(run(comments).status, 0);
+    const auto stamp = fs::last_write_time(master) - std::chrono::hours(1);
+    fs::last_write_time(master, stamp);
+    EXPECT_EQ(run(comments + " --output " + in_quotes(master)).status, 0);
+    EXPECT_EQ(fs::last_write_time(master), stamp) << "an unchanged master was written again";
+
+    // CR LF line ends stay CR LF, in the lines written too.
+    std::string crlf;
+    for (char c : pot) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    write(master, crlf);
+    EXPECT_EQ(run(comments + " --output " + in_quotes(master)).status, 0);
+    std::string expected_crlf;
+    for (char c : expected) expected_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_TRUE(read(master) == expected_crlf);
+
+    // Never over another file, a folder, or with a master that has errors.
+    const std::string other = (dir / "fr.po").string();
+    write(other, "not written by qzcc\n");
+    const RunResult over = run(comments + " --output " + in_quotes(other));
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.output.find("the output exists and is not the master"), std::string::npos) << over.output;
+    EXPECT_EQ(read(other), "not written by qzcc\n");
+    EXPECT_NE(run(comments + " --output " + in_quotes(dir.string())).output.find("is a directory"), std::string::npos);
+    write(master, pot + "\nmsgctxt \"1090:4\"\nmsgid \"again\"\nmsgstr \"\"\n");
+    const RunResult bad = run(comments + " --output " + in_quotes(master));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("defined twice"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("nothing written"), std::string::npos) << bad.output;
+    const std::string fresh = (dir / "new.pot").string();
+    write(master, pot);
+    EXPECT_EQ(run(comments + " --output " + in_quotes(fresh)).status, 0);
+    EXPECT_TRUE(read(fresh) == expected);
 }
 
 // One escaper for every report: what each way of showing keeps and what it

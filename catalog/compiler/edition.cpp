@@ -326,6 +326,13 @@ private:
 
 } // namespace
 
+std::vector<std::string> option_words(const std::string &text) {
+    std::vector<std::string> out;
+    for (const Word &w : words(text))
+        if (is_option_word(w.text) && std::find(out.begin(), out.end(), w.text) == out.end()) out.push_back(w.text);
+    return out;
+}
+
 const char *kind_name(TextKind kind) {
     switch (kind) {
     case TextKind::english: return "English text unchanged";

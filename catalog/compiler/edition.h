@@ -36,6 +36,10 @@ struct TextSite {
     const PoString *source = nullptr;
 };
 
+// The option words of a text (words holding '_' or '='), each once, in
+// reading order: what every edition keeps unchanged.
+std::vector<std::string> option_words(const std::string &text);
+
 // Checks one edition text against its English text; reports every rule it
 // breaks as "<locale> key N: ...".
 void check_edition_text(const EditionProfile &profile, int key, const std::string &english,
