@@ -688,6 +688,38 @@ TEST(NumberedForms, RewritingNumbersArgumentsInReadingOrder) {
     for (const Rewrite &c : cases) EXPECT_EQ(qzcc::rewrite_numbered(c.english), c.numbered) << c.english;
 }
 
+// Each way a numbered form can be miswritten, with the problem it reports
+// at its percent sign; the well-formed ones are read whole.
+TEST(NumberedForms, EachMiswrittenFormNamesItsProblem) {
+    const struct {
+        const char *text, *problem; // null: read as one argument directive
+    } cases[] = {
+        {"%#1s", nullptr}, {"%#12,31b", nullptr}, {"%#3,.31s", nullptr}, {"%#4,@ld", nullptr},
+        {"%@#1*#2s", nullptr},
+        {"%#0s", "needs an argument number from 1 to 99"}, {"%#100s", "needs an argument number"},
+        {"%#", "needs an argument number"}, {"%@#x", "needs an argument number"},
+        {"%@#1*#2d", "a numbered star form is written %@#A*#Bs"}, {"%@#1s", "a numbered star form is written"},
+        {"%@#1*#", "a numbered star form is written"}, {"%#1*#2s", "the star form %*s has no numbered form"},
+        {"%#1,*s", "the star form %*s has no numbered form"}, {"%#1,@*s", "a numbered star form is written"},
+        {"%#1,s", "after '%#N,' comes what stands between"}, {"%#1,31", "after '%#N,' comes"},
+        {"%#1x", "a numbered form is %#N followed by the conversion letter"}, {"%#1", "a numbered form is %#N"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const qzcc::ParsedText parsed = qzcc::parse_directives(c.text);
+        if (c.problem == nullptr) {
+            ASSERT_EQ(parsed.directives.size(), 1u);
+            EXPECT_TRUE(parsed.directives[0].numbered);
+            EXPECT_EQ(parsed.directives[0].length, std::string(c.text).size());
+            EXPECT_TRUE(parsed.problems.empty());
+            continue;
+        }
+        ASSERT_FALSE(parsed.problems.empty());
+        EXPECT_EQ(parsed.problems[0].offset, 0u);
+        EXPECT_NE(parsed.problems[0].message.find(c.problem), std::string::npos) << parsed.problems[0].message;
+    }
+}
+
 TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
     const RunResult r = run(std::string(QZLEX_TEST_QZCC) + " number --master '" + built_modules::catalog_dir() +
                       "/messages.pot' 26 123");
