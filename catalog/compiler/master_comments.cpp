@@ -180,8 +180,13 @@ int run_comments(const std::string &master_path, const std::string &editions, co
         diags.error(output, 0, "the output " + refused);
     } else if (!is_master && std::filesystem::exists(std::filesystem::symlink_status(output, ec))) {
         diags.error(output, 0, "the output exists and is not the master; name the master to update it, or a new file");
-    } else if (std::string error; !output_file::write_if_changed(output, rewritten, error)) {
-        diags.error(output, 0, error.substr(std::min(error.size(), output.size() + 2)));
+    } else {
+        // Through a link to the master, the file it names is rewritten and
+        // the link stays.
+        std::string target = is_master ? std::filesystem::canonical(output, ec).string() : output;
+        if (target.empty()) target = output;
+        if (std::string error; !output_file::write_if_changed(target, rewritten, error))
+            diags.error(output, 0, error.substr(std::min(error.size(), target.size() + 2)));
     }
     return finish(diags, "nothing written");
 }
