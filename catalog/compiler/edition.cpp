@@ -250,7 +250,8 @@ private:
             if (is_option_word(w.text) && wanted[w.text]++ == 0) order.push_back(w.text);
         if (order.empty()) return;
         const std::vector<Word> edition_words = words(text_);
-        for (const Word &w : edition_words) ++found[w.text];
+        for (const Word &w : edition_words)
+            if (wanted.count(w.text)) ++found[w.text];
         for (const std::string &w : order) {
             if (found[w] >= wanted[w]) continue;
             std::string message = "the option word " + w + " must stand unchanged, as a word of its own";
