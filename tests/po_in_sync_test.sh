@@ -17,9 +17,9 @@ cp "$catalog/messages.pot" "$work/messages.pot"
 cp "$catalog/fr.po" "$work/fr.po"
 in_sync "$work/messages.pot" "$work/fr.po" || fail "the French catalog as it stands: $(cat "$work/out")"
 
-# The template changes key 3's English text.
-sed 's/^msgid "CLI error trying to establish connection: %s"$/msgid "CLI error while connecting: %s"/' \
-  "$work/messages.pot" >"$work/changed.pot"
+# The template changes key 3's English text, whatever it is.
+awk 'changing && /^msgid "/ { sub(/^msgid "/, "msgid \"Changed: "); changing = 0 }
+     $0 == "msgctxt \"1090:3\"" { changing = 1 } { print }' "$work/messages.pot" >"$work/changed.pot"
 cmp -s "$work/messages.pot" "$work/changed.pot" && fail "the test could not change key 3 of the template"
 if in_sync "$work/changed.pot" "$work/fr.po"; then
   fail "a catalog behind its template passes"
@@ -38,7 +38,8 @@ grep -q '^#, fuzzy' "$work/merged.po" || fail "msgmerge left key 3 unflagged; th
 msginit --no-translator -l nl -i "$work/messages.pot" -o "$work/nl.po" 2>/dev/null
 in_sync "$work/messages.pot" "$work/nl.po" || fail "msginit's file: $(cat "$work/out")"
 long="Het verbreken van de CLI-verbinding is mislukt, op een regel die langer is dan msgcat ze schrijft: %s"
-awk -v text="$long" '{ print } /^msgid "CLI disconnect failed: %s"$/ { getline; print "msgstr \"" text "\"" }' \
+awk -v text="$long" '$0 == "msgctxt \"1090:4\"" { pending = 1 }
+     pending && $0 == "msgstr \"\"" { $0 = "msgstr \"" text "\""; pending = 0 } { print }' \
   "$work/nl.po" >"$work/nl-edited.po"
 grep -qF "$long" "$work/nl-edited.po" || fail "the test could not translate key 4"
 in_sync "$work/messages.pot" "$work/nl-edited.po" || fail "a msgstr on one long line: $(cat "$work/out")"
