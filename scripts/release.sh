@@ -93,6 +93,22 @@ for p in "${platforms[@]}"; do
 done
 scripts/install-deps.sh release $(printf '%s\n' "${groups[@]}" | sort -u)
 
+# A release ships reviewed translations only. A fuzzy entry, which msgmerge
+# leaves where an English text changed, builds as the English text with a
+# warning, and the test suite accepts it; a release does not.
+check_no_fuzzy_entries() {
+  local po keys bad=0
+  for po in catalog/*.po; do
+    keys=$(msgattrib --only-fuzzy --no-obsolete "$po" | sed -n 's/^msgctxt "[0-9]*:\([0-9]*\)"$/\1/p' | tr '\n' ' ')
+    if [ -n "$keys" ]; then
+      echo "release: error: $po has fuzzy entries (keys ${keys% }); review each translation and remove its fuzzy flag" >&2
+      bad=1
+    fi
+  done
+  [ "$bad" -eq 0 ] || die "no release while a catalog holds a fuzzy entry"
+}
+check_no_fuzzy_entries
+
 # strip_with_debug_file <objcopy> <binary> <debug file>: moves the symbols
 # and debug info of <binary> into <debug file> and leaves a .gnu_debuglink
 # (its name and CRC) behind. Sections that are neither, such as .qzversion,

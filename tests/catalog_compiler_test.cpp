@@ -3,6 +3,7 @@
 // and the editions' exceptions pass. Plus the numbered-form rewriting.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 
 #include "built_modules.h"
+#include "diagnostics.h"
 #include "directives.h"
+#include "po_file.h"
 #include "run_command.h"
 #include "text_escape.h"
 
@@ -57,10 +60,40 @@ std::size_t line_of(const std::string &text, const std::string &needle) {
     return static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1;
 }
 
+long count_of(const std::string &text, const std::string &what) {
+    long n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
 void replace_once(std::string &text, const std::string &from, const std::string &to) {
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     text.replace(at, from.size(), to);
+}
+
+// Puts `text` into the msgstr of key `key` of a catalog in msgcat's layout,
+// reviewed: a fuzzy flag that msgmerge left on the entry goes.
+std::function<void(std::string &)> translate(int key, std::string text) {
+    return [key, text](std::string &po) {
+        const std::string context = "msgctxt \"1090:" + std::to_string(key) + "\"\n";
+        std::size_t entry = po.find(context);
+        ASSERT_NE(entry, std::string::npos) << key;
+        if (po.compare(entry - 9, 9, "#, fuzzy\n") == 0) po.erase(entry -= 9, 9);
+        const std::size_t msgstr = po.find("\nmsgstr ", entry) + 1;
+        std::size_t end = po.find('\n', msgstr);
+        while (end + 1 < po.size() && po[end + 1] == '"') end = po.find('\n', end + 1);
+        po.replace(msgstr, end - msgstr, "msgstr \"" + text + "\"");
+    };
+}
+
+// The line of key `key`'s msgstr.
+std::function<std::size_t(const std::string &)> translated_line(int key) {
+    return [key](const std::string &po) {
+        const std::size_t entry = po.find("msgctxt \"1090:" + std::to_string(key) + "\"\n");
+        const std::size_t msgstr = po.find("\nmsgstr ", entry);
+        return static_cast<std::size_t>(std::count(po.begin(), po.begin() + static_cast<long>(msgstr), '\n')) + 2;
+    };
 }
 
 class CompilerRun : public ::testing::Test {
@@ -308,11 +341,25 @@ const std::vector<CatalogFault> &catalog_faults() {
          },
          "fr.po:LINE:1: error: fr key 160: stays English in every edition",
          [](const std::string &po) { return line_of(po, "msgstr \"Connexion\""); }},
-        // Where a problem stands: its physical line and column.
-        {"a tab on the third line of a msgstr",
-         [](std::string &po) { replace_once(po, "\"supprim\xc3\xa9" "es en tant", "\"supprim\xc3\xa9" "es\\t en tant"); },
-         "fr.po:LINE:12: error: fr key 123: control character U+0009",
-         [](const std::string &po) { return line_of(po, "es\\t en tant"); }},
+        // Option words are words of their own, as often as in English.
+        {"an option word with a letter more", translate(21, "Erreur.%n Essayez DBINDEX=NOT.%n Erreur : %s"),
+         "fr.po:LINE:27: error: fr key 21: the option word DBINDEX=NO must stand unchanged, as a word of its own; "
+         "found DBINDEX=NOT", translated_line(21)},
+        {"an option word inside a longer one", translate(21, "Erreur.%n Essayez NODBINDEX=NO.%n Erreur : %s"),
+         "fr.po:LINE:27: error: fr key 21: the option word DBINDEX=NO must stand unchanged", translated_line(21)},
+        {"an option word before an argument, with a letter more",
+         translate(30, "Impossible de d\xc3\xa9" "finir XAUTOCOMMIT=%s."),
+         "fr.po:LINE:31: error: fr key 30: the option word AUTOCOMMIT= must stand unchanged", translated_line(30)},
+        {"each option word as often as in English", translate(79, "%2zINSERT_SQL=NO ou INSERT_SQL=NO."),
+         "fr.po:LINE:1: error: fr key 79: the option word INSERT_SQL=YES must stand unchanged", translated_line(79)},
+        // The blanks the notation reference promises after %n and %1.
+        {"a %n with no blank after it", translate(21, "Erreur.%nEssayez DBINDEX=NO.%n Erreur : %s"),
+         "fr.po:LINE:16: error: fr key 21: a %n that does not end the text is followed by a blank",
+         translated_line(21)},
+        {"a second bare %1", translate(86, "Erreur interne : %1 %1, fonction : %s"),
+         "fr.po:LINE:29: error: fr key 86: the bare %1 is followed by a blank", translated_line(86)},
+        {"the bare %1 twice", translate(86, "Erreur interne : %1 %1 fonction : %s"),
+         "fr.po:LINE:1: error: fr key 86: holds the bare %1 2 times, the English text 1", translated_line(86)},
     };
     return faults;
 }
@@ -453,7 +500,7 @@ TEST_F(CompilerRun, ReportsAreBoundedAndEveryRuleIsLinear) {
     RunResult r = build(master_path(), "fr", po);
     EXPECT_EQ(r.status, 1);
     EXPECT_LT(r.output.size(), 2000u) << r.output.substr(0, 2000);
-    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 5) << r.output;
+    EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n') - count_of(r.output, ": warning: "), 5) << r.output;
     EXPECT_NE(r.output.find("more errors not shown\n"), std::string::npos) << r.output;
 
     // Many faulty entries: a hundred reports, then how many more there were.
@@ -641,6 +688,38 @@ TEST(NumberedForms, RewritingNumbersArgumentsInReadingOrder) {
     for (const Rewrite &c : cases) EXPECT_EQ(qzcc::rewrite_numbered(c.english), c.numbered) << c.english;
 }
 
+// Each way a numbered form can be miswritten, with the problem it reports
+// at its percent sign; the well-formed ones are read whole.
+TEST(NumberedForms, EachMiswrittenFormNamesItsProblem) {
+    const struct {
+        const char *text, *problem; // null: read as one argument directive
+    } cases[] = {
+        {"%#1s", nullptr}, {"%#12,31b", nullptr}, {"%#3,.31s", nullptr}, {"%#4,@ld", nullptr},
+        {"%@#1*#2s", nullptr},
+        {"%#0s", "needs an argument number from 1 to 99"}, {"%#100s", "needs an argument number"},
+        {"%#", "needs an argument number"}, {"%@#x", "needs an argument number"},
+        {"%@#1*#2d", "a numbered star form is written %@#A*#Bs"}, {"%@#1s", "a numbered star form is written"},
+        {"%@#1*#", "a numbered star form is written"}, {"%#1*#2s", "the star form %*s has no numbered form"},
+        {"%#1,*s", "the star form %*s has no numbered form"}, {"%#1,@*s", "a numbered star form is written"},
+        {"%#1,s", "after '%#N,' comes what stands between"}, {"%#1,31", "after '%#N,' comes"},
+        {"%#1x", "a numbered form is %#N followed by the conversion letter"}, {"%#1", "a numbered form is %#N"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const qzcc::ParsedText parsed = qzcc::parse_directives(c.text);
+        if (c.problem == nullptr) {
+            ASSERT_EQ(parsed.directives.size(), 1u);
+            EXPECT_TRUE(parsed.directives[0].numbered);
+            EXPECT_EQ(parsed.directives[0].length, std::string(c.text).size());
+            EXPECT_TRUE(parsed.problems.empty());
+            continue;
+        }
+        ASSERT_FALSE(parsed.problems.empty());
+        EXPECT_EQ(parsed.problems[0].offset, 0u);
+        EXPECT_NE(parsed.problems[0].message.find(c.problem), std::string::npos) << parsed.problems[0].message;
+    }
+}
+
 TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
     const RunResult r = run(std::string(QZLEX_TEST_QZCC) + " number --master '" + built_modules::catalog_dir() +
                       "/messages.pot' 26 123");
@@ -649,6 +728,111 @@ TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
               "Unable to set isolation level to %@#1*#2s.%n %#3s.\n"
               "%#1s%n Results for CLI LOAD operation:%n %#2,@ld rows loaded.%n %#3,@ld rows skipped.%n "
               "%#4,@ld rows rejected.%n %#5,@ld rows deleted as duplicates.%n %#6,@ld rows committed.%n\n");
+}
+
+// qzcc number and qzcat number print, from one implementation, what an
+// edition keeping the English words stores: a text of one argument
+// directive stays plain, and the compiler accepts every form printed.
+TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
+    const std::string master = " --master " + in_quotes(master_path());
+    const RunResult one = run(std::string(QZLEX_TEST_QZCC) + " number" + master + " 3 10 124");
+    EXPECT_EQ(one.status, 0) << one.output;
+    EXPECT_NE(one.output.find("CLI error trying to establish connection: %s\n"), std::string::npos) << one.output;
+    EXPECT_EQ(one.output.find("%#1s"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("qzcc: note: key 3 has one argument directive"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("exception table %*s.\n"), std::string::npos) << one.output;
+    EXPECT_EQ(one.output.find("note: key 10 "), std::string::npos) << one.output;
+
+    qzcc::Diagnostics diags;
+    const qzcc::PoFile pot = qzcc::read_po(master_path(), diags);
+    ASSERT_FALSE(diags.has_errors()) << diags.render();
+    std::string keys;
+    for (const qzcc::PoEntry &e : pot.entries) keys += " " + e.msgctxt.substr(e.msgctxt.find(':') + 1);
+    for (const char *tool : {QZLEX_TEST_QZCC, QZLEX_TEST_QZCAT}) {
+        SCOPED_TRACE(tool);
+        const bool qzcc = std::string(tool) == QZLEX_TEST_QZCC;
+        const testing_host::CommandResult forms =
+            testing_host::run_command(std::string(tool) + " number" + (qzcc ? master : std::string()) + keys);
+        ASSERT_EQ(forms.status, 0) << forms.err;
+        std::istringstream lines(forms.out);
+        std::string po = "msgid \"\"\nmsgstr \"Language: de\\nContent-Type: text/plain; charset=UTF-8\\n\"\n";
+        for (const qzcc::PoEntry &e : pot.entries) {
+            std::string form;
+            ASSERT_TRUE(std::getline(lines, form)) << e.msgctxt;
+            po += "\nmsgctxt \"" + e.msgctxt + "\"\nmsgid \"" + e.msgid + "\"\nmsgstr \"" + form + "\"\n";
+        }
+        write((dir / "de.po").string(), po);
+        const RunResult checked = run(std::string(QZLEX_TEST_QZCC) + " check" + master + " --editions " +
+                                      in_quotes(editions_path()) + " " + in_quotes((dir / "de.po").string()));
+        EXPECT_EQ(checked.status, 0) << checked.output.substr(0, 2000);
+    }
+}
+
+// The master's #. comments are made from its texts: a text that changes its
+// arguments makes the check fail where the stale comment stands, and
+// qzcc comments --output writes them back, changing nothing else, only when
+// they changed, and never over a file that is not the master.
+TEST_F(CompilerRun, TheMastersCommentsAreDerivedFromItsTexts) {
+    const std::string master = (dir / "messages.pot").string();
+    const std::string comments = std::string(QZLEX_TEST_QZCC) + " comments --master " + in_quotes(master) +
+                                 " --editions " + in_quotes(editions_path());
+    std::string pot = read(master_path());
+    write(master, pot);
+    EXPECT_EQ(run(comments).status, 0) << run(comments).output;
+
+    replace_once(pot, "msgid \"CLI disconnect failed: %s\"", "msgid \"CLI disconnect failed: %s (%s)\"");
+    write(master, pot);
+    const RunResult stale = run(comments);
+    EXPECT_EQ(stale.status, 1);
+    const std::size_t line = line_of(pot, "msgctxt \"1090:4\"") - 1;
+    EXPECT_NE(stale.output.find(master + ":" + std::to_string(line) +
+                                ": error: key 4: the extracted comments (#.) are not what its English text gives: "
+                                "\"Takes 1 argument: %s.\" stands where \"Takes 2 arguments: %s %s.\" belongs"),
+              std::string::npos)
+        << stale.output;
+    EXPECT_NE(stale.output.find("write them with: qzcc comments --master " + master), std::string::npos) << stale.output;
+    EXPECT_EQ(read(master), pot) << "a check writes nothing";
+
+    // Written in place: key 4's comments, and not one other byte.
+    std::string expected = pot;
+    replace_once(expected, "#. Takes 1 argument: %s.\nmsgctxt \"1090:4\"",
+                 "#. Takes 2 arguments: %s %s.\n#. Translated, it numbers its arguments in English order:\n"
+                 "#. CLI disconnect failed: %#1s (%#2s)\nmsgctxt \"1090:4\"");
+    const RunResult written = run(comments + " --output " + in_quotes(master));
+    EXPECT_EQ(written.status, 0) << written.output;
+    EXPECT_TRUE(read(master) == expected) << read(master).substr(0, 3000);
+    EXPECT_EQ(run(comments).status, 0);
+    const auto stamp = fs::last_write_time(master) - std::chrono::hours(1);
+    fs::last_write_time(master, stamp);
+    EXPECT_EQ(run(comments + " --output " + in_quotes(master)).status, 0);
+    EXPECT_EQ(fs::last_write_time(master), stamp) << "an unchanged master was written again";
+
+    // CR LF line ends stay CR LF, in the lines written too.
+    std::string crlf;
+    for (char c : pot) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    write(master, crlf);
+    EXPECT_EQ(run(comments + " --output " + in_quotes(master)).status, 0);
+    std::string expected_crlf;
+    for (char c : expected) expected_crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_TRUE(read(master) == expected_crlf);
+
+    // Never over another file, a folder, or with a master that has errors.
+    const std::string other = (dir / "fr.po").string();
+    write(other, "not written by qzcc\n");
+    const RunResult over = run(comments + " --output " + in_quotes(other));
+    EXPECT_EQ(over.status, 1);
+    EXPECT_NE(over.output.find("the output exists and is not the master"), std::string::npos) << over.output;
+    EXPECT_EQ(read(other), "not written by qzcc\n");
+    EXPECT_NE(run(comments + " --output " + in_quotes(dir.string())).output.find("is a directory"), std::string::npos);
+    write(master, pot + "\nmsgctxt \"1090:4\"\nmsgid \"again\"\nmsgstr \"\"\n");
+    const RunResult bad = run(comments + " --output " + in_quotes(master));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.output.find("defined twice"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("nothing written"), std::string::npos) << bad.output;
+    const std::string fresh = (dir / "new.pot").string();
+    write(master, pot);
+    EXPECT_EQ(run(comments + " --output " + in_quotes(fresh)).status, 0);
+    EXPECT_TRUE(read(fresh) == expected);
 }
 
 // One escaper for every report: what each way of showing keeps and what it

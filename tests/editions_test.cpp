@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -78,14 +79,30 @@ protected:
     std::map<int, std::string> texts;
 };
 
+// The keys whose entry in the edition's catalog is fuzzy, as msgmerge leaves
+// an entry whose English text changed: the module holds the English text
+// until a translator reviews it, and the build warns of each.
+std::set<int> fuzzy_keys(const std::string &locale) {
+    std::set<int> out;
+    const std::string path = built_modules::catalog_dir() + "/" + locale + ".po";
+    if (!std::filesystem::exists(path)) return out;
+    qzcc::Diagnostics diags;
+    for (const qzcc::PoEntry &e : qzcc::read_po(path, diags).entries) {
+        int set = 0, key = 0;
+        if (e.fuzzy && !e.msgstr.empty() && qzcc::parse_context(e.msgctxt, set, key)) out.insert(key);
+    }
+    return out;
+}
+
 TEST_P(Edition, KindOfEveryKeyMatchesTheManifest) {
     const auto all = manifest();
     if (!all.count(GetParam())) GTEST_SKIP() << "no line for " << GetParam() << " in data/edition_kinds.txt";
     const Manifest &m = all.at(GetParam());
     const auto en = english();
+    const std::set<int> fuzzy = fuzzy_keys(GetParam());
     ASSERT_EQ(texts.size(), std::size_t{MESSAGE_KEY_COUNT});
     for (const auto &[key, text] : texts) {
-        const qzcc::TextKind want = m.english.count(key)    ? qzcc::TextKind::english
+        const qzcc::TextKind want = m.english.count(key) || fuzzy.count(key) ? qzcc::TextKind::english
                                     : m.numbered.count(key) ? qzcc::TextKind::numbered_english
                                                             : qzcc::TextKind::translated;
         EXPECT_EQ(qzcc::kind_name(qzcc::classify(en.at(key), text)), std::string(qzcc::kind_name(want)))

@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <vector>
 
 #include "catalog_reader.h"
 #include "po_file.h"
@@ -90,6 +91,25 @@ TEST_F(EnglishEdition, WorkedExamples) {
     EXPECT_NE(texts->at(114).find("Support  for more"), std::string::npos);
     EXPECT_NE(texts->at(28).find("%s%nSQL statement: %s."), std::string::npos);
     for (int key : {111, 120, 123}) EXPECT_TRUE(texts->at(key).ends_with("%n")) << key;
+}
+
+// What the notation reference promises a host about blanks: a %n that does
+// not end its text is followed by one in every key but 28, and the bare %1
+// is key 86's alone, with a blank after it. The editions are held to the
+// English text by the compiler; this holds the English text to the page.
+TEST_F(EnglishEdition, BlanksFollowInnerLineBreaksAndTheBareOne) {
+    std::vector<int> unspaced_breaks, bare_ones;
+    for (const auto &[key, text] : *texts) {
+        for (std::size_t at = text.find("%n"); at != std::string::npos; at = text.find("%n", at + 2))
+            if (at + 2 < text.size() && text[at + 2] != ' ') unspaced_breaks.push_back(key);
+        for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + 2)) {
+            if (at + 2 < text.size() && text[at + 2] == 'z') continue;
+            bare_ones.push_back(key);
+            EXPECT_EQ(text.compare(at, 3, "%1 "), 0) << "key " << key;
+        }
+    }
+    EXPECT_EQ(unspaced_breaks, std::vector<int>{28});
+    EXPECT_EQ(bare_ones, std::vector<int>{86});
 }
 
 } // namespace

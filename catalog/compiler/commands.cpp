@@ -111,8 +111,12 @@ int run_number(const std::string &master_path, const std::vector<std::string> &k
             continue;
         }
         // Written raw: the texts are the host's formats, never ours.
-        const std::string line = rewrite_numbered(e->text) + "\n";
+        const EnglishForm form = english_form(e->text);
+        const std::string line = form.text + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
+        if (form.kept_plain)
+            std::cerr << "qzcc: note: key " << key
+                      << " has one argument directive; an edition keeps it in the plain form shown\n";
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::perror("qzcc: standard output");

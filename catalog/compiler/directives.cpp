@@ -40,6 +40,51 @@ bool read_number(const std::string &t, std::size_t &i, int &number) {
     return true;
 }
 
+constexpr const char *star_form_problem = "a numbered star form is written %@#A*#Bs";
+constexpr const char *plain_star_problem = "the star form %*s has no numbered form; write it plain";
+
+// Where a directive read ends, or the problem that makes it none.
+struct Reading {
+    std::size_t end = 0;
+    const char *problem = nullptr;
+};
+
+bool holds_at(const std::string &t, std::size_t i, const char *what) { return t.compare(i, 2, what) == 0; }
+
+// %@#A*#Bs, from the star after A (at `k`).
+Reading read_numbered_star(const std::string &t, std::size_t k, Directive &d) {
+    if (!holds_at(t, k, "*#")) return {0, star_form_problem};
+    k += 2;
+    if (!read_number(t, k, d.second_number) || k >= t.size() || t[k] != 's') return {0, star_form_problem};
+    d.body = "@*";
+    d.conversion = 's';
+    return {k + 1};
+}
+
+// A numbered form from the '#' or '@' after its percent sign (at `j`):
+// %#N conv, %#N,<body>conv or %@#A*#Bs.
+Reading read_numbered(const std::string &t, std::size_t j, Directive &d) {
+    d.numbered = true;
+    const bool star_form = t[j] == '@';
+    std::size_t k = j + (star_form ? 2 : 1);
+    if (!read_number(t, k, d.number)) return {0, "a numbered form needs an argument number from 1 to 99 after '#'"};
+    if (star_form) return read_numbered_star(t, k, d);
+    if (holds_at(t, k, "*#")) return {0, plain_star_problem};
+    if (k < t.size() && is_conversion(t[k])) {
+        d.conversion = t[k];
+        return {k + 1};
+    }
+    if (k >= t.size() || t[k] != ',')
+        return {0, "a numbered form is %#N followed by the conversion letter, or by ',' and the rest of the "
+                   "plain form"};
+    ++k;
+    if (!read_body(t, k, d.body, d.conversion) || d.body.empty())
+        return {0, "after '%#N,' comes what stands between % and the conversion letter in the plain form, then "
+                   "the letter (e.g. %#2,31b)"};
+    if (d.star()) return {0, d.body == "@*" ? star_form_problem : plain_star_problem};
+    return {k};
+}
+
 } // namespace
 
 std::vector<Directive> ParsedText::arguments() const {
@@ -94,53 +139,9 @@ ParsedText parse_directives(const std::string &t) {
                                                       t[j + 1] != '.'))) {
             done(Directive::Kind::bare_one, j + 1);
         } else if (c == '#' || (c == '@' && j + 1 < t.size() && t[j + 1] == '#')) {
-            // Numbered forms.
-            d.numbered = true;
-            const bool star_form = c == '@';
-            std::size_t k = j + (star_form ? 2 : 1);
-            if (!read_number(t, k, d.number)) {
-                stray("a numbered form needs an argument number from 1 to 99 after '#'");
-                continue;
-            }
-            if (star_form) {
-                if (k + 1 < t.size() && t[k] == '*' && t[k + 1] == '#') {
-                    k += 2;
-                    if (!read_number(t, k, d.second_number) || k >= t.size() || t[k] != 's') {
-                        stray("a numbered star form is written %@#A*#Bs");
-                        continue;
-                    }
-                    d.body = "@*";
-                    d.conversion = 's';
-                    done(Directive::Kind::argument, k + 1);
-                } else {
-                    stray("a numbered star form is written %@#A*#Bs");
-                }
-                continue;
-            }
-            if (k + 1 < t.size() && t[k] == '*' && t[k + 1] == '#') {
-                stray("the star form %*s has no numbered form; write it plain");
-                continue;
-            }
-            if (k < t.size() && t[k] == ',') {
-                ++k;
-                if (!read_body(t, k, d.body, d.conversion) || d.body.empty()) {
-                    stray("after '%#N,' comes what stands between % and the conversion letter "
-                          "in the plain form, then the letter (e.g. %#2,31b)");
-                    continue;
-                }
-                if (d.star()) {
-                    stray(d.body == "@*" ? "a numbered star form is written %@#A*#Bs"
-                                         : "the star form %*s has no numbered form; write it plain");
-                    continue;
-                }
-            } else if (k < t.size() && is_conversion(t[k])) {
-                d.conversion = t[k++];
-            } else {
-                stray("a numbered form is %#N followed by the conversion letter, or by ',' and "
-                      "the rest of the plain form");
-                continue;
-            }
-            done(Directive::Kind::argument, k);
+            const Reading r = read_numbered(t, j, d);
+            if (r.problem != nullptr) stray(r.problem);
+            else done(Directive::Kind::argument, r.end);
         } else {
             std::size_t k = j;
             if (!read_body(t, k, d.body, d.conversion)) {

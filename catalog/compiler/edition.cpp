@@ -21,15 +21,20 @@ std::string key_list(const std::set<int> &keys) {
     return out.empty() ? "none" : out;
 }
 
-// Words that name options or settings: runs of letters, digits and _=.-
-// holding an underscore or an equals sign, without a sentence's final stop.
-// Directives are blanked out first, so "%2zINSERT_SQL=NO" yields the
-// option word and not the prefix's letter with it.
-std::vector<std::string> option_words(const std::string &text) {
+struct Word {
+    std::string text;
+    std::size_t offset;
+};
+
+// The words of a text: runs of ASCII letters, digits and _=.-, without a
+// sentence's final stop. Directives are blanked out first, so
+// "%2zINSERT_SQL=NO" yields the option word and not the prefix's letter
+// with it, and "AUTOCOMMIT=%s" the word "AUTOCOMMIT=".
+std::vector<Word> words(const std::string &text) {
     std::string masked = text;
     for (const Directive &d : parse_directives(text).directives)
         std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(d.offset), d.length, ' ');
-    std::vector<std::string> out;
+    std::vector<Word> out;
     auto word_char = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                c == '_' || c == '=' || c == '.' || c == '-';
@@ -43,11 +48,13 @@ std::vector<std::string> option_words(const std::string &text) {
         while (j < masked.size() && word_char(masked[j])) ++j;
         std::string w = masked.substr(i, j - i);
         while (!w.empty() && w.back() == '.') w.pop_back();
-        if (w.find_first_of("_=") != std::string::npos) out.push_back(w);
+        if (!w.empty()) out.push_back({w, i});
         i = j;
     }
     return out;
 }
+
+bool is_option_word(const std::string &w) { return w.find_first_of("_=") != std::string::npos; }
 
 class TextChecker {
 public:
@@ -190,27 +197,73 @@ private:
             return;
         }
         const bool en_ends = english_.ends_with("%n");
-        if (text_.ends_with("%n") != en_ends)
+        if (text_.ends_with("%n") != en_ends) {
             error(en_ends ? "must end with %n, as the English text does"
                           : "ends with %n, which the English text does not");
-    }
-
-    void check_bare_one(const ParsedText &en, const ParsedText &tr) {
-        const bool want = en.count(Directive::Kind::bare_one) != 0;
+            return;
+        }
+        // Where every %n of the English text that does not end it is
+        // followed by a blank (all keys but 28), so is every such %n here.
+        if (!inner_breaks_followed_by_blank(english_, en)) return;
         for (const Directive &d : tr.directives) {
-            if (d.kind != Directive::Kind::bare_one) continue;
-            if (!want) error_at(d.offset, "holds %1, which its English text does not");
+            if (d.kind != Directive::Kind::line_break || d.offset + d.length == text_.size()) continue;
+            if (text_[d.offset + d.length] != ' ')
+                error_at(d.offset, "a %n that does not end the text is followed by a blank, as in the English text");
             if (diags_.entry_full()) return;
         }
-        if (want && text_.find("%1 ") == std::string::npos)
-            error("must hold \"%1 \" (percent sign, 1, blank), as the English text does");
     }
 
+    static bool inner_breaks_followed_by_blank(const std::string &text, const ParsedText &parsed) {
+        for (const Directive &d : parsed.directives)
+            if (d.kind == Directive::Kind::line_break && d.offset + d.length < text.size() &&
+                text[d.offset + d.length] != ' ')
+                return false;
+        return true;
+    }
+
+    // The bare %1 stands as often as in the English text, each followed by
+    // a blank, as the notation reference promises hosts.
+    void check_bare_one(const ParsedText &en, const ParsedText &tr) {
+        const int want = en.count(Directive::Kind::bare_one);
+        const int got = tr.count(Directive::Kind::bare_one);
+        for (const Directive &d : tr.directives) {
+            if (d.kind != Directive::Kind::bare_one) continue;
+            if (want == 0) error_at(d.offset, "holds %1, which its English text does not");
+            else if (text_.compare(d.offset, 3, "%1 ") != 0)
+                error_at(d.offset, "the bare %1 is followed by a blank, as in the English text");
+            if (diags_.entry_full()) return;
+        }
+        if (want != 0 && got == 0)
+            error("must hold \"%1 \" (percent sign, 1, blank), as the English text does");
+        else if (want != 0 && got != want)
+            error("holds the bare %1 " + std::to_string(got) + " times, the English text " + std::to_string(want));
+    }
+
+    // Each option word of the English text stands in the edition as a word
+    // of its own, as often as in English: "NODBINDEX=NO" or "DBINDEX=NOT"
+    // do not hold "DBINDEX=NO".
     void check_option_words() {
         if (profile_.translated_options.count(key_)) return;
-        for (const std::string &w : option_words(english_))
-            if (text_.find(w) == std::string::npos)
-                error("the option word " + w + " must stand unchanged");
+        std::map<std::string, int> wanted, found;
+        std::vector<std::string> order;
+        for (const Word &w : words(english_))
+            if (is_option_word(w.text) && wanted[w.text]++ == 0) order.push_back(w.text);
+        if (order.empty()) return;
+        const std::vector<Word> edition_words = words(text_);
+        for (const Word &w : edition_words)
+            if (wanted.count(w.text)) ++found[w.text];
+        for (const std::string &w : order) {
+            if (found[w] >= wanted[w]) continue;
+            std::string message = "the option word " + w + " must stand unchanged, as a word of its own";
+            if (wanted[w] > 1) message += ", " + std::to_string(wanted[w]) + " times as in English";
+            // Shown at a word that holds it with more around it, if any.
+            const auto near = std::find_if(edition_words.begin(), edition_words.end(), [&](const Word &e) {
+                return e.text != w && e.text.find(w) != std::string::npos;
+            });
+            if (near != edition_words.end()) error_at(near->offset, message + "; found " + near->text);
+            else error(message);
+            if (diags_.entry_full()) return;
+        }
     }
 
     void check_break_marks(const ParsedText &tr) {
@@ -274,6 +327,13 @@ private:
 
 } // namespace
 
+std::vector<std::string> option_words(const std::string &text) {
+    std::vector<std::string> out;
+    for (const Word &w : words(text))
+        if (is_option_word(w.text) && std::find(out.begin(), out.end(), w.text) == out.end()) out.push_back(w.text);
+    return out;
+}
+
 const char *kind_name(TextKind kind) {
     switch (kind) {
     case TextKind::english: return "English text unchanged";
@@ -295,6 +355,12 @@ TextKind classify(const std::string &english, const std::string &text) {
     if (parse_directives(english).arguments().size() >= 2 && text == rewrite_numbered(english))
         return TextKind::numbered_english;
     return TextKind::translated;
+}
+
+EnglishForm english_form(const std::string &english) {
+    const std::string numbered = rewrite_numbered(english);
+    if (classify(english, numbered) == TextKind::numbered_english) return {numbered, false};
+    return {english, numbered != english};
 }
 
 Edition compose_edition(const Master &master, const PoFile *po, const EditionProfile &profile,

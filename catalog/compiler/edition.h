@@ -36,6 +36,10 @@ struct TextSite {
     const PoString *source = nullptr;
 };
 
+// The option words of a text (words holding '_' or '='), each once, in
+// reading order: what every edition keeps unchanged.
+std::vector<std::string> option_words(const std::string &text);
+
 // Checks one edition text against its English text; reports every rule it
 // breaks as "<locale> key N: ...".
 void check_edition_text(const EditionProfile &profile, int key, const std::string &english,
@@ -43,6 +47,16 @@ void check_edition_text(const EditionProfile &profile, int key, const std::strin
 
 // The kind a stored text is of, given its English text.
 TextKind classify(const std::string &english, const std::string &text);
+
+// What an edition that keeps the English words of a text stores: the
+// numbered rewrite where the text has two or more argument directives,
+// else the English text itself (`kept_plain` when it has one argument
+// directive, which an edition never numbers).
+struct EnglishForm {
+    std::string text;
+    bool kept_plain = false;
+};
+EnglishForm english_form(const std::string &english);
 
 // Composes the edition from the master and the locale's PO file (null for
 // an edition with no translations, such as English).

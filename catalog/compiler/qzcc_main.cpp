@@ -1,11 +1,8 @@
 // qzcc: the catalog compiler. CMake runs it once per edition to turn the
-// English master and the locale's PO file into the module's table source.
-//
-//   qzcc build    --master M --editions E --locale L [--po P] [--fixture] --output O
-//   qzcc check    --master M --editions E FILE.po...
-//   qzcc number   --master M KEY...
-//   qzcc editions --editions E [--expect LOCALES]
-//   qzcc arguments --master M --output O
+// English master and the locale's PO file into the module's table source;
+// its other commands serve the build and the maintainers. The command table
+// below is the whole command line: the usage text is made from it.
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -13,50 +10,125 @@
 #include <vector>
 
 #include "commands.h"
+#include "master_comments.h"
 #include "text_escape.h"
 
 namespace {
 
-const char usage_text[] =
-    "usage: qzcc build --master FILE --editions FILE --locale LL [--po FILE] [--fixture] --output FILE\n"
-    "       qzcc check --master FILE --editions FILE FILE.po...\n"
-    "       qzcc number --master FILE KEY...\n"
-    "       qzcc editions --editions FILE [--expect LL,LL,...]\n"
-    "       qzcc arguments --master FILE --output FILE\n"
-    "\n"
-    "build     checks an edition and writes its table source (only when it changed)\n"
-    "check     checks PO files without building; the locale is the file's base name\n"
-    "number    prints the numbered form of each key's English text\n"
-    "editions  checks the edition table and prints its locales\n"
-    "arguments writes the table of the arguments each key takes (Markdown; - for standard output)\n";
+struct Options {
+    qzcc::BuildRequest request;
+    std::optional<std::string> expect;
+    std::vector<std::string> rest; // the operands: files or keys
+};
+
+enum class Operands { none, some };
+
+struct Command {
+    const char *name;
+    const char *synopsis;     // what follows the name in the usage
+    const char *summary;      // one line of what it does
+    std::vector<const char *> options; // those that apply, the required first
+    std::size_t required;     // how many of `options` must be given
+    Operands operands;
+    const char *operands_needed; // "at least one PO file"
+    int (*run)(const Options &);
+};
+
+int usage_error(const std::string &message);
+
+const std::array<Command, 6> commands = {{
+    {"build", "--master FILE --editions FILE --locale LL [--po FILE] [--fixture] --output FILE",
+     "checks an edition and writes its table source (only when it changed)",
+     {"--master", "--editions", "--locale", "--output", "--po", "--fixture"}, 4, Operands::none, nullptr,
+     [](const Options &o) {
+         // "-" is standard output to the other commands; a table source is
+         // only ever written to a file, so it is refused rather than made.
+         if (o.request.output == "-") return usage_error("build writes its table source to a file; --output - names none");
+         return qzcc::run_build(o.request);
+     }},
+    {"check", "--master FILE --editions FILE FILE.po...",
+     "checks PO files without building; the locale is the file's base name", {"--master", "--editions"}, 2,
+     Operands::some, "at least one PO file",
+     [](const Options &o) { return qzcc::run_check(o.request.master, o.request.editions, o.rest); }},
+    {"number", "--master FILE KEY...", "prints the form of each key's English text that an edition may store",
+     {"--master"}, 1, Operands::some, "at least one key",
+     [](const Options &o) { return qzcc::run_number(o.request.master, o.rest); }},
+    {"editions", "--editions FILE [--expect LL,LL,...]", "checks the edition table and prints its locales",
+     {"--editions", "--expect"}, 1, Operands::none, nullptr,
+     [](const Options &o) { return qzcc::run_editions(o.request.editions, o.expect ? &*o.expect : nullptr); }},
+    {"arguments", "--master FILE --output FILE",
+     "writes the table of the arguments each key takes (Markdown; - for standard output)", {"--master", "--output"}, 2,
+     Operands::none, nullptr, [](const Options &o) { return qzcc::run_arguments(o.request.master, o.request.output); }},
+    {"comments", "--master FILE --editions FILE [--output FILE]",
+     "checks the master's #. comments against its texts; with --output, writes the master with them\n"
+     "          (the master itself, a new file, or - for standard output)",
+     {"--master", "--editions", "--output"}, 2, Operands::none, nullptr,
+     [](const Options &o) { return qzcc::run_comments(o.request.master, o.request.editions, o.request.output); }},
+}};
+
+std::string usage_text() {
+    std::string out;
+    for (const Command &c : commands)
+        out += std::string(out.empty() ? "usage: " : "       ") + "qzcc " + c.name + " " + c.synopsis + "\n";
+    out += "\n";
+    for (const Command &c : commands) {
+        std::string name = c.name;
+        name.resize(std::max<std::size_t>(name.size() + 1, 10), ' ');
+        out += name + c.summary + "\n";
+    }
+    return out;
+}
 
 int usage_error(const std::string &message) {
-    std::cerr << "qzcc: " << qzcc::escape_bytes(message) << "\n" << usage_text;
+    std::cerr << "qzcc: " << qzcc::escape_bytes(message) << "\n" << usage_text();
     return 2;
 }
 
 // The usage on standard output; a write that fails says why.
 int help() {
-    std::fputs(usage_text, stdout);
+    std::fputs(usage_text().c_str(), stdout);
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     std::perror("qzcc: standard output");
     return 1;
 }
 
-struct Options {
-    qzcc::BuildRequest request;
-    std::optional<std::string> expect;
-    std::vector<std::string> rest;
-};
+// Where an option's value goes; null for one that is not an option.
+std::string *value_of(Options &o, const std::string &option) {
+    if (option == "--master") return &o.request.master;
+    if (option == "--editions") return &o.request.editions;
+    if (option == "--locale") return &o.request.locale;
+    if (option == "--po") return &o.request.po;
+    if (option == "--output") return &o.request.output;
+    if (option == "--expect") return &o.expect.emplace();
+    return nullptr;
+}
+
+// Holds the command's own rules: the options that apply, those it needs,
+// and its operands.
+int check_command_line(const Command &c, const Options &o, const std::vector<std::string> &seen) {
+    for (const std::string &s : seen) {
+        bool applies = false;
+        for (const char *a : c.options) applies = applies || s == a;
+        if (!applies) return usage_error(s + " does not apply to " + c.name);
+    }
+    for (std::size_t i = 0; i < c.required; ++i) {
+        bool given = false;
+        for (const std::string &s : seen) given = given || s == c.options[i];
+        if (!given) return usage_error(std::string(c.name) + " needs " + c.options[i]);
+    }
+    if (c.operands == Operands::none && !o.rest.empty())
+        return usage_error(std::string(c.name) + " takes no file arguments, found " + o.rest[0]);
+    if (c.operands == Operands::some && o.rest.empty())
+        return usage_error(std::string(c.name) + " needs " + c.operands_needed);
+    return 0;
+}
 
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) return usage_error("no command given");
     const std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") {
-        return help();
-    }
+    if (command == "--help" || command == "-h" || command == "help") return help();
     Options o;
     std::vector<std::string> seen;
     bool options_end = false;
@@ -70,9 +142,7 @@ int main(int argc, char **argv) {
             options_end = true;
             continue;
         }
-        if (arg == "--help") {
-            return help();
-        }
+        if (arg == "--help") return help();
         for (const std::string &s : seen)
             if (s == arg) return usage_error(arg + " given twice");
         seen.push_back(arg);
@@ -80,68 +150,16 @@ int main(int argc, char **argv) {
             o.request.fixture = true;
             continue;
         }
-        std::string *into = arg == "--master"     ? &o.request.master
-                            : arg == "--editions" ? &o.request.editions
-                            : arg == "--locale"   ? &o.request.locale
-                            : arg == "--po"       ? &o.request.po
-                            : arg == "--output"   ? &o.request.output
-                                                  : nullptr;
-        if (arg == "--expect") {
-            o.expect.emplace();
-            into = &*o.expect;
-        }
+        std::string *into = value_of(o, arg);
         if (into == nullptr) return usage_error("unknown option " + arg);
         if (i + 1 >= argc) return usage_error(arg + " needs a value");
         *into = argv[++i];
         if (into->empty() && arg != "--expect") return usage_error(arg + " needs a value, found an empty one");
     }
-    auto need = [&](const std::string &value, const char *option) {
-        return value.empty() ? usage_error(command + " needs " + option) : 0;
-    };
-    auto only = [&](std::initializer_list<const char *> allowed) {
-        for (const std::string &s : seen) {
-            bool ok = false;
-            for (const char *a : allowed) ok = ok || s == a;
-            if (!ok) return usage_error(s + " does not apply to " + command);
-        }
-        return 0;
-    };
-    if (command == "build") {
-        if (int e = only({"--master", "--editions", "--locale", "--po", "--fixture", "--output"}); e) return e;
-        for (auto [value, option] : {std::pair{&o.request.master, "--master"}, {&o.request.editions, "--editions"},
-                                     {&o.request.locale, "--locale"}, {&o.request.output, "--output"}})
-            if (int e = need(*value, option); e) return e;
-        if (!o.rest.empty()) return usage_error("build takes no file arguments, found " + o.rest[0]);
-        // "-" is standard output to the other commands; a table source is
-        // only ever written to a file, so it is refused rather than made.
-        if (o.request.output == "-") return usage_error("build writes its table source to a file; --output - names none");
-        return qzcc::run_build(o.request);
-    }
-    if (command == "check") {
-        if (int e = only({"--master", "--editions"}); e) return e;
-        if (int e = need(o.request.master, "--master"); e) return e;
-        if (int e = need(o.request.editions, "--editions"); e) return e;
-        if (o.rest.empty()) return usage_error("check needs at least one PO file");
-        return qzcc::run_check(o.request.master, o.request.editions, o.rest);
-    }
-    if (command == "number") {
-        if (int e = only({"--master"}); e) return e;
-        if (int e = need(o.request.master, "--master"); e) return e;
-        if (o.rest.empty()) return usage_error("number needs at least one key");
-        return qzcc::run_number(o.request.master, o.rest);
-    }
-    if (command == "editions") {
-        if (int e = only({"--editions", "--expect"}); e) return e;
-        if (int e = need(o.request.editions, "--editions"); e) return e;
-        if (!o.rest.empty()) return usage_error("editions takes no file arguments, found " + o.rest[0]);
-        return qzcc::run_editions(o.request.editions, o.expect ? &*o.expect : nullptr);
-    }
-    if (command == "arguments") {
-        if (int e = only({"--master", "--output"}); e) return e;
-        if (int e = need(o.request.master, "--master"); e) return e;
-        if (int e = need(o.request.output, "--output"); e) return e;
-        if (!o.rest.empty()) return usage_error("arguments takes no file arguments, found " + o.rest[0]);
-        return qzcc::run_arguments(o.request.master, o.request.output);
+    for (const Command &c : commands) {
+        if (command != c.name) continue;
+        if (const int status = check_command_line(c, o, seen)) return status;
+        return c.run(o);
     }
     return usage_error("unknown command " + command);
 }

@@ -217,13 +217,9 @@ int number(const std::vector<std::string> &keys) {
             status = 1;
             continue;
         }
-        const std::string numbered = qzcc::rewrite_numbered(e->text);
-        if (qzcc::classify(e->text, numbered) == qzcc::TextKind::numbered_english) {
-            write_raw(numbered + "\n");
-            continue;
-        }
-        write_raw(e->text + "\n");
-        if (numbered != e->text)
+        const qzcc::EnglishForm form = qzcc::english_form(e->text);
+        write_raw(form.text + "\n");
+        if (form.kept_plain)
             complain("note: key " + std::to_string(key) +
                      " has one argument directive; an edition keeps it in the plain form shown");
     }
