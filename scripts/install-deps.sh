@@ -26,7 +26,7 @@ packages=()
 for group in "${groups[@]}"; do
   case "$group" in
     linux)
-      packages+=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev
+      packages+=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev groff-base
         libc-bin) ;;
     sanitize) packages+=(valgrind) ;;
     release) packages+=(zip unzip pkg-config) ;;
