@@ -9,6 +9,8 @@
 #     bench     the other catalog systems the benchmark compares with
 #     release   the archivers and pkg-config the release and its check use
 #               (scripts/release.sh)
+#     deb       the Debian packaging tools, lintian, and what the packages'
+#               check builds with (scripts/deb.sh)
 #     windows   the mingw-w64 cross build and wine for its tests
 #               (scripts/windows.sh)
 #     aarch64   the aarch64 cross build and qemu-user for its tests
@@ -30,6 +32,8 @@ for group in "${groups[@]}"; do
         libc-bin) ;;
     sanitize) packages+=(valgrind) ;;
     release) packages+=(zip unzip pkg-config) ;;
+    deb)
+      packages+=(dpkg-dev debhelper lintian cmake ninja-build g++ binutils git pkg-config groff-base) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev icu-devtools libc-bin gettext) ;;
     windows)
@@ -38,7 +42,7 @@ for group in "${groups[@]}"; do
     aarch64)
       packages+=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user) ;;
     *)
-      echo "install-deps: unknown group '$group' (groups: linux sanitize fuzz bench release windows aarch64)" >&2
+      echo "install-deps: unknown group '$group' (groups: linux sanitize fuzz bench release deb windows aarch64)" >&2
       exit 2 ;;
   esac
 done
