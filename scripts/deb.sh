@@ -53,7 +53,7 @@ packages=("$out"/*.deb)
 [ ${#packages[@]} -gt 0 ] || die "no .deb among ${built[*]}"
 
 echo "deb: lintian"
-lintian --fail-on error,warning --no-tag-display-limit "${packages[@]}" "$out"/*.ddeb ||
+lintian --fail-on error,warning --tag-display-limit 0 "${packages[@]}" "$out"/*.ddeb ||
   die "lintian reports errors or warnings (above)"
 
 tests/deb/check_packages.sh "$out"
