@@ -61,14 +61,13 @@ count=0
 for module in "$module_dir"/qzlex731*.so; do
   [ -f "$module" ] || continue
   name=$(basename "$module" .so)
-  bash "$tests/check_module_artifact.sh" readelf "$module" "$name.so" qzextent qzextver qzvercn1 "$name" >&2 ||
-    fail "$name.so in the package is not a sound module"
+  report=$(bash "$tests/check_module_artifact.sh" readelf "$module" "$name.so" qzextent qzextver qzvercn1 "$name") ||
+    fail "$name.so in the package is not a sound module: $report"
   count=$((count + 1))
 done
 [ "$count" -eq 10 ] || fail "$count modules in usr/lib/$triplet/qzlex731, not 10"
-if grep -v "^\./usr/lib/$triplet/qzlex731/" "$work/$(basename "$modules").list" | grep -qv '^\./usr/share/doc/'; then
-  fail "qzlex731-modules holds files outside the module folder: $(grep -v "/qzlex731/\|/doc/" "$work/$(basename "$modules").list")"
-fi
+stray=$(grep -Ev "^\./usr/(lib/$triplet/qzlex731|share/doc|share/lintian/overrides)/" "$work/$(basename "$modules").list" || true)
+[ -z "$stray" ] || fail "qzlex731-modules holds files outside the module folder: $stray"
 
 # The packaged qzcat, unpacked: its modules and catalog sources are found
 # relative to its own folder.
