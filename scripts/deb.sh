@@ -40,7 +40,8 @@ echo "deb: building the packages of $version in $source_dir"
 start=$SECONDS
 (cd "$source_dir" && DEB_BUILD_OPTIONS="parallel=${QZLEX_DEB_JOBS:-4}" dpkg-buildpackage -us -uc -b) \
   >"$work/build.log" 2>&1 || { tail -n 80 "$work/build.log" >&2; die "dpkg-buildpackage failed (above)"; }
-echo "deb: built in $((SECONDS - start)) s"
+checked=$(grep -c '^ok: .*/modules/qzlex731.*\.so$' "$work/build.log" || true)
+echo "deb: built in $((SECONDS - start)) s; the build checked $checked modules (dh_auto_test)"
 
 out="$root/dist/deb"
 rm -rf "$out"
