@@ -33,7 +33,8 @@ for group in "${groups[@]}"; do
     sanitize) packages+=(valgrind) ;;
     release) packages+=(zip unzip pkg-config) ;;
     deb)
-      packages+=(dpkg-dev debhelper lintian cmake ninja-build g++ binutils git pkg-config groff-base) ;;
+      packages+=(dpkg-dev build-essential debhelper lintian cmake ninja-build binutils git pkg-config
+        groff-base) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev icu-devtools libc-bin gettext) ;;
     windows)
