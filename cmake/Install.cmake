@@ -3,6 +3,16 @@
 # host project can find_package(qzlex731) for the header and module folder.
 # qzlex_add_install_rules() adds them, once every target exists.
 
+# Where the modules are installed, under the prefix like the GNUInstallDirs
+# folders. A distribution puts them under its multiarch library folder (its
+# CMAKE_INSTALL_LIBDIR); qzcat, the CMake package and pkg-config all follow.
+# Empty follows CMAKE_INSTALL_LIBDIR, whenever that changes.
+set(QZLEX_INSTALL_MODULEDIR "" CACHE STRING
+  "Folder of the installed modules, relative to the prefix or absolute (empty: CMAKE_INSTALL_LIBDIR/qzlex731)")
+if(QZLEX_INSTALL_MODULEDIR STREQUAL "")
+  set(QZLEX_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/qzlex731")
+endif()
+
 # qzlex_install_relative(<var> <from> <to>): the path from the install dir
 # <from> to <to>, both relative to the prefix (as GNUInstallDirs gives
 # them). Between two relative dirs it holds under any prefix, so it holds
@@ -35,8 +45,8 @@ endfunction()
 function(qzlex_add_install_rules)
   get_property(edition_modules GLOBAL PROPERTY QZLEX_EDITION_MODULES)
   install(TARGETS ${edition_modules}
-    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/qzlex731" COMPONENT modules
-    RUNTIME DESTINATION "${CMAKE_INSTALL_LIBDIR}/qzlex731" COMPONENT modules)
+    LIBRARY DESTINATION "${QZLEX_INSTALL_MODULEDIR}" COMPONENT modules
+    RUNTIME DESTINATION "${QZLEX_INSTALL_MODULEDIR}" COMPONENT modules)
   install(FILES include/qzlex731.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
   install(TARGETS qzcat RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
   install(FILES catalog/messages.pot catalog/editions.txt
@@ -60,7 +70,7 @@ function(qzlex_add_install_rules)
   configure_package_config_file(cmake/qzlex731Config.cmake.in
     "${PROJECT_BINARY_DIR}/qzlex731Config.cmake"
     INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731"
-    PATH_VARS CMAKE_INSTALL_LIBDIR)
+    PATH_VARS QZLEX_INSTALL_MODULEDIR)
   write_basic_package_version_file("${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
     COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
   install(FILES "${PROJECT_BINARY_DIR}/qzlex731Config.cmake" "${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
@@ -80,7 +90,7 @@ function(qzlex_add_install_rules)
   endif()
   _qzlex_pc_path(QZLEX_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
   _qzlex_pc_path(QZLEX_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
-  _qzlex_pc_path(QZLEX_PC_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/qzlex731")
+  _qzlex_pc_path(QZLEX_PC_MODULEDIR "${QZLEX_INSTALL_MODULEDIR}")
   set(QZLEX_PC_LIBS "-L\${libdir} -lqzlex731hostkit -lstdc++")
   foreach(library IN LISTS CMAKE_DL_LIBS)
     string(APPEND QZLEX_PC_LIBS " -l${library}")

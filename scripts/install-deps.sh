@@ -9,6 +9,8 @@
 #     bench     the other catalog systems the benchmark compares with
 #     release   the archivers and pkg-config the release and its check use
 #               (scripts/release.sh)
+#     deb       the Debian packaging tools, lintian, and what the packages'
+#               check builds with (scripts/deb.sh)
 #     windows   the mingw-w64 cross build and wine for its tests
 #               (scripts/windows.sh)
 #     aarch64   the aarch64 cross build and qemu-user for its tests
@@ -26,11 +28,15 @@ packages=()
 for group in "${groups[@]}"; do
   case "$group" in
     linux)
-      # make and pkg-config: the install test builds the C example host with them.
-      packages+=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev
+      # make and pkg-config: the install test builds the C example host with them;
+      # groff-base: the man pages are checked with groff.
+      packages+=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev groff-base
         libc-bin make pkg-config) ;;
     sanitize) packages+=(valgrind) ;;
     release) packages+=(zip unzip pkg-config) ;;
+    deb)
+      packages+=(dpkg-dev build-essential debhelper lintian cmake ninja-build binutils git pkg-config
+        groff-base) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev icu-devtools libc-bin gettext) ;;
     windows)
@@ -39,7 +45,7 @@ for group in "${groups[@]}"; do
     aarch64)
       packages+=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user) ;;
     *)
-      echo "install-deps: unknown group '$group' (groups: linux sanitize fuzz bench release windows aarch64)" >&2
+      echo "install-deps: unknown group '$group' (groups: linux sanitize fuzz bench release deb windows aarch64)" >&2
       exit 2 ;;
   esac
 done

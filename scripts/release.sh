@@ -2,7 +2,9 @@
 # Makes a release in dist/: per platform, an archive of what a host installs
 # (modules, qzcat, header, CMake and pkg-config packages, catalog sources,
 # documentation), stripped, and a -debug archive of the separate debug
-# files; then SHA256SUMS over all of them. Prints what it wrote.
+# files; the source archive of the commit; then SHA256SUMS over all of
+# them. Prints what it wrote. Refuses a version without release notes in
+# NEWS.md.
 #
 #   scripts/release.sh [PLATFORM...]   (default: every platform below)
 #
@@ -73,6 +75,12 @@ if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
   echo "release: warning: the work tree has uncommitted changes; the release is not of a commit" >&2
 fi
 
+# A release says what it brings: NEWS.md needs a section for this version.
+project_version=$(sed -n 's/^project(qzlex731 VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$project_version" ] || die "no project(qzlex731 VERSION ...) in CMakeLists.txt"
+[ -f NEWS.md ] && awk -v v="$project_version" '$1 == "##" && $2 == v { found = 1 } END { exit !found }' NEWS.md ||
+  die "NEWS.md has no section '## $project_version'; write the release notes of $project_version first"
+
 dist="${QZLEX_DIST_DIR:-dist}"
 mkdir -p "$dist" || die "cannot make $dist"
 dist=$(cd "$dist" && pwd -P)
@@ -119,6 +127,18 @@ strip_with_debug_file() {
   "$objcopy" --only-keep-debug "$binary" "$debug"
   "$objcopy" --strip-all --add-gnu-debuglink="$debug" "$binary"
   chmod 0644 "$debug"
+}
+
+# The source archive: the commit's files under qzlex731-<version>/, no .git,
+# packed like the others (sorted, 0/0, SOURCE_DATE_EPOCH, gzip -n).
+release_source() {
+  local top="qzlex731-$project_version" stage="$work/source"
+  mkdir -p "$stage"
+  git -c tar.umask=022 archive --format=tar --prefix="$top/" HEAD | tar -x --no-same-owner -C "$stage" ||
+    die "cannot export the commit's files (above)"
+  rm -f "$dist/$top.tar.gz"
+  pack_tar "$stage" "$top" "$dist/$top.tar.gz"
+  written+=("$top.tar.gz")
 }
 
 build_id() {
@@ -176,6 +196,12 @@ release_platform() {
     count=$((count + 1))
   done < <(find "$stage/$top/bin" "$stage/$top/lib/qzlex731" -type f | LC_ALL=C sort)
   echo "release: $platform: $count binaries stripped, their debug info kept apart"
+  # The static host kit keeps its symbols, which a host links against, and
+  # loses its debug sections; the whole library goes in the -debug archive.
+  local kit="lib/libqzlex731hostkit.a"
+  mkdir -p "$debug_stage/$top/lib/debug/lib"
+  cp "$stage/$top/$kit" "$debug_stage/$top/lib/debug/$kit"
+  "$objcopy" --strip-debug "$stage/$top/$kit"
 
   local archive="$dist/$top" suffix
   case "$format" in
@@ -194,10 +220,12 @@ version=""
 for p in "${platforms[@]}"; do
   release_platform "$p"
 done
+[ "$version" = "$project_version" ] || die "the build says version $version, CMakeLists.txt $project_version"
+release_source
 
 # The checksums of every archive of this version in the folder, so that
 # platforms released by separate runs share one SHA256SUMS.
-(cd "$dist" && find . -maxdepth 1 -type f \( -name "qzlex731-$version-*.tar.gz" -o -name "qzlex731-$version-*.zip" \) \
+(cd "$dist" && find . -maxdepth 1 -type f \( -name "qzlex731-$version.tar.gz" -o -name "qzlex731-$version-*.tar.gz" -o -name "qzlex731-$version-*.zip" \) \
    -printf '%f\n' | LC_ALL=C sort | xargs -r sha256sum >SHA256SUMS.tmp && mv SHA256SUMS.tmp SHA256SUMS)
 written+=(SHA256SUMS)
 rm -rf "$work"

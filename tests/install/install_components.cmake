@@ -13,14 +13,14 @@ function(run)
   endif()
 endfunction()
 file(REMOVE_RECURSE "${WORK}")
-set(expect_modules "lib/qzlex731/qzlex731en${SUFFIX}" share/doc/qzlex731/LICENSE share/doc/qzlex731/README.md)
+set(expect_modules "lib/qzlex731/qzlex731en${SUFFIX}" share/licenses/qzlex731/LICENSE share/doc/qzlex731/README.md)
 set(expect_development include/qzlex731.h lib/cmake/qzlex731/qzlex731Config.cmake
   lib/cmake/qzlex731/qzlex731ConfigVersion.cmake lib/cmake/qzlex731/qzlex731Targets.cmake
   lib/pkgconfig/qzlex731.pc share/doc/qzlex731/text-notation.md share/doc/qzlex731/key-arguments.md
   include/qzlex731/hostkit/host_kit.h include/qzlex731/hostkit/module_library.h
   share/doc/qzlex731/examples/c/example.c share/doc/qzlex731/examples/c/Makefile
   share/doc/qzlex731/examples/cpp/example.cpp share/doc/qzlex731/examples/cpp/CMakeLists.txt)
-set(expect_tools bin/qzcat share/qzlex731/messages.pot share/qzlex731/editions.txt)
+set(expect_tools bin/qzcat share/qzlex731/messages.pot share/qzlex731/editions.txt share/man/man1/qzcat.1)
 set(components modules development tools)
 foreach(component IN LISTS components)
   set(prefix "${WORK}/${component}")

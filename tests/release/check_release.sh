@@ -7,8 +7,14 @@
 #     Linux modules keep their .qzversion section;
 #   - each binary's debug file is where the debugger looks (ELF: its
 #     build-id; PE: its .gnu_debuglink), and its debuglink CRC matches;
+#   - the static host kit carries no debug section; its debug build is in
+#     the -debug archive;
 #   - a host project in a folder of its own finds the unpacked Linux
-#     package with find_package and with pkg-config and prints a text.
+#     package with find_package and with pkg-config and prints a text;
+#   - the source archive of each version holds the commit's files, no .git,
+#     and builds with the README's first command (scripts/build.sh);
+#     QZLEX_CHECK_SOURCE_SUITE=1 runs the whole suite in it too
+#     (scripts/test.sh), which takes long.
 #
 #   tests/release/check_release.sh DIST [SOURCE_DATE_EPOCH]
 set -euo pipefail
@@ -47,6 +53,8 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   [ -e "$main" ] || continue
   case "$main" in *-debug.tar.gz|*-debug.zip) continue ;; esac
   name=$(basename "$main")
+  # The source archive has no platform; it is checked below.
+  [[ "$name" =~ ^qzlex731-[0-9][^-]*\.tar\.gz$ ]] && continue
   case "$name" in
     *.tar.gz) top=${name%.tar.gz}; debug_archive="$dist/$top-debug.tar.gz" ;;
     *.zip) top=${name%.zip}; debug_archive="$dist/$top-debug.zip" ;;
@@ -117,6 +125,10 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
     [ "${link#* }" = "$(crc32_of "$debug")" ] || fail "$relative: debuglink CRC does not match its debug file"
     debug_files=$((debug_files + 1))
   done < <(find "$root/bin" "$root/lib/qzlex731" -type f | LC_ALL=C sort)
+  kit="lib/libqzlex731hostkit.a"
+  if grep -q '\.debug_' <<<"$("$objdump" -h "$root/$kit")"; then fail "$name: $kit has debug sections"; fi
+  grep -q '\.debug_info' <<<"$("$objdump" -h "$unpacked/all/$top/lib/debug/$kit" 2>/dev/null)" ||
+    fail "$name: the -debug archive has no lib/debug/$kit with its debug info"
   debug_total=$(cd "$unpacked/all/$top" && find . -type f -name '*.debug' | wc -l)
   [ "$debug_total" -eq "$debug_files" ] || fail "$name: $debug_total debug files for $debug_files binaries"
 
@@ -157,9 +169,46 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   fi
 done
 
+# The source archive of every version released here.
+versions=$(cd "$dist" && find . -maxdepth 1 -name 'qzlex731-*-*' -printf '%f\n' | sed -n 's/^qzlex731-\([0-9][^-]*\)-.*/\1/p' | sort -u)
+for version in $versions; do
+  name="qzlex731-$version.tar.gz" top="qzlex731-$version"
+  source_archive="$dist/$name"
+  [ -f "$source_archive" ] || { fail "no source archive $name"; continue; }
+  echo "check_release: $name"
+  checked=$((checked + 1))
+  listing=$(tar -tvzf "$source_archive")
+  if [ "$(grep -vc ' 0/0 ' <<<"$listing" || true)" -gt 0 ]; then fail "$name: members not owned by 0/0"; fi
+  if [ -n "$epoch" ]; then
+    stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
+    if [ "$(grep -vc " $stamp " <<<"$listing" || true)" -gt 0 ]; then fail "$name: members not dated $stamp"; fi
+  fi
+  members=$(tar -tzf "$source_archive")
+  outside=$(grep -v "^$top/" <<<"$members" || true)
+  [ -z "$outside" ] || fail "$name: members outside $top/: $outside"
+  if grep -Eq "(^|/)\.git(/|\$)" <<<"$members"; then fail "$name holds .git"; fi
+  mkdir -p "$work/source"
+  tar -xzf "$source_archive" -C "$work/source"
+  src="$work/source/$top"
+  grep -q "^project(qzlex731 VERSION $version " "$src/CMakeLists.txt" 2>/dev/null ||
+    fail "$name: its CMakeLists.txt is not of version $version"
+  for file in LICENSE NEWS.md README.md debian/copyright; do
+    [ -f "$src/$file" ] || fail "$name has no $file"
+  done
+  (cd "$src" && scripts/build.sh) >"$work/source.log" 2>&1 ||
+    { tail -n 40 "$work/source.log" >&2; fail "$name does not build with scripts/build.sh"; continue; }
+  [ "$(tail -n 1 "$work/source.log")" = "$("$src/build/dev/bin/qzcat" en 3)" ] ||
+    fail "$name: scripts/build.sh did not end with the text of key 3"
+  if [ "${QZLEX_CHECK_SOURCE_SUITE:-0}" = 1 ]; then
+    (cd "$src" && scripts/test.sh) >"$work/source-test.log" 2>&1 ||
+      { tail -n 40 "$work/source-test.log" >&2; fail "$name: the test suite fails in the unpacked source"; }
+  fi
+  rm -rf "$work/source"
+done
+
 [ "$checked" -gt 0 ] || fail "no archive in $dist"
 if [ "$failures" -gt 0 ]; then
   echo "check_release: $failures problem(s) in $dist" >&2
   exit 1
 fi
-echo "check_release: $checked platform(s) in $dist: archives, debug files and packages as they should be"
+echo "check_release: $checked archive(s) in $dist: archives, debug files, packages and sources as they should be"

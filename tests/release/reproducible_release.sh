@@ -6,18 +6,21 @@
 # in CI (.ci/run), not in the test preset.
 #
 #   tests/release/reproducible_release.sh [PLATFORM...]
-# Only committed changes are released: the clones are of HEAD.
+# Only committed changes are released: both clones are of the commit HEAD
+# names when this starts, even if another is made meanwhile.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 work=$(mktemp -d "${TMPDIR:-/tmp}/qzlex-repro.XXXXXX")
 keep=""
+commit=$(git rev-parse HEAD)
 trap '[ -n "$keep" ] || rm -rf "$work"' EXIT
 
 release_in() { # <clone dir> <TZ> <umask> <locale> [PLATFORM...]
   local dir=$1 zone=$2 mask=$3 locale=$4
   shift 4
   git clone -q --no-hardlinks "$root" "$dir"
+  git -C "$dir" checkout -q --detach "$commit"
   echo "reproducible_release: releasing in $dir (TZ=$zone, umask $mask, LANG=$locale)"
   (cd "$dir" && umask "$mask" && env -u SOURCE_DATE_EPOCH TZ="$zone" LANG="$locale" LC_ALL="$locale" \
      scripts/release.sh "$@") >"$dir.log" 2>&1 || { tail -n 40 "$dir.log" >&2; keep=1; exit 1; }

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Checks the Debian packages in DIR the way a distribution's user meets
+# them, without installing anything: each is unpacked with dpkg -x into one
+# folder, then
+#   - the fields: the modules and development files Multi-Arch: same, the
+#     development files and tools tied to the modules of the same version;
+#   - the modules under /usr/lib/<triplet>/qzlex731, each linking nothing
+#     and exporting exactly its four symbols (tests/check_module_artifact.sh);
+#   - the packaged qzcat finds its modules and catalog sources relative to
+#     its own folder, and its man page is there;
+#   - a host project finds the unpacked -dev package with find_package and
+#     with pkg-config and prints a text;
+#   - no licence file besides debian/copyright's.
+#
+#   tests/deb/check_packages.sh DIR
+set -euo pipefail
+if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+  echo "usage: tests/deb/check_packages.sh DIR" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+tests=$(cd "$here/.." && pwd)
+dir=$(cd "$1" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/qzlex-deb-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "check_packages: FAIL: $*" >&2; failures=$((failures + 1)); }
+
+deb_of() { # <package> -> its .deb in DIR
+  local found=("$dir/$1"_*.deb)
+  [ -f "${found[0]}" ] || { echo "check_packages: FAIL: no $1 package in $dir" >&2; exit 1; }
+  echo "${found[0]}"
+}
+modules=$(deb_of qzlex731-modules) dev=$(deb_of qzlex731-dev) tools=$(deb_of qzlex731-tools)
+version=$(dpkg-deb -f "$modules" Version)
+triplet=$(dpkg-architecture -q DEB_HOST_MULTIARCH -a "$(dpkg-deb -f "$modules" Architecture)" 2>/dev/null)
+
+field_is() { # <deb> <field> <expected>
+  local value
+  value=$(dpkg-deb -f "$1" "$2")
+  [ "$value" = "$3" ] || fail "$(basename "$1"): $2 is '$value', not '$3'"
+}
+field_is "$modules" Multi-Arch same
+field_is "$dev" Multi-Arch same
+depends_on_modules() { # <deb>: an exact dependency on the modules of its version
+  grep -qE "(^|, )qzlex731-modules \(= $version\)(,|\$)" <<<"$(dpkg-deb -f "$1" Depends)" ||
+    fail "$(basename "$1") does not depend on qzlex731-modules (= $version): $(dpkg-deb -f "$1" Depends)"
+}
+depends_on_modules "$dev"
+depends_on_modules "$tools"
+
+root="$work/root"
+for deb in "$modules" "$dev" "$tools"; do
+  dpkg -x "$deb" "$root"
+  (cd "$root" && dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$') >"$work/$(basename "$deb").list"
+done
+
+# The modules: ten, where the package says, each as the build made it.
+module_dir="$root/usr/lib/$triplet/qzlex731"
+count=0
+for module in "$module_dir"/qzlex731*.so; do
+  [ -f "$module" ] || continue
+  name=$(basename "$module" .so)
+  report=$(bash "$tests/check_module_artifact.sh" readelf "$module" "$name.so" qzextent qzextver qzvercn1 "$name") ||
+    fail "$name.so in the package is not a sound module: $report"
+  count=$((count + 1))
+done
+[ "$count" -eq 10 ] || fail "$count modules in usr/lib/$triplet/qzlex731, not 10"
+stray=$(grep -Ev "^\./usr/(lib/$triplet/qzlex731|share/doc|share/lintian/overrides)/" "$work/$(basename "$modules").list" || true)
+[ -z "$stray" ] || fail "qzlex731-modules holds files outside the module folder: $stray"
+
+# The packaged qzcat, unpacked: its modules and catalog sources are found
+# relative to its own folder.
+qzcat="$root/usr/bin/qzcat"
+[ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" en 4 2>&1)" = "CLI disconnect failed: %s" ] ||
+  fail "the unpacked qzcat does not print key 4 of en: $(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" en 4 2>&1)"
+env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" stats >"$work/stats" 2>&1 ||
+  { cat "$work/stats" >&2; fail "the unpacked qzcat stats fails"; }
+"$qzcat" --version | grep -qx "qzcat (qzlex731) ${version%%-*}" || fail "qzcat --version is not ${version%%-*}"
+[ -f "$root/usr/share/man/man1/qzcat.1.gz" ] || fail "qzlex731-tools has no man page"
+
+# A host project against the unpacked development files: find_package...
+cmake -S "$tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root/usr" >"$work/log" 2>&1 &&
+  cmake --build "$work/consumer" >>"$work/log" 2>&1 || { cat "$work/log" >&2; fail "the find_package host does not build"; }
+[ "$("$work/consumer/print_text" de 1 2>&1)" = "%#1s table does not exist: %#2,31b.%#3,.31s" ] ||
+  fail "the find_package host did not print key 1 of de"
+[ "$("$work/consumer/print_text_hostkit" de 1 2>&1)" = "%#1s table does not exist: %#2,31b.%#3,.31s" ] ||
+  fail "the host kit host did not print key 1 of de"
+# ... and pkg-config, whose paths follow the .pc file wherever it lies.
+export PKG_CONFIG_PATH="$root/usr/lib/$triplet/pkgconfig"
+moduledir=$(pkg-config --variable=moduledir qzlex731)
+[ "$(cd "$moduledir" && pwd)" = "$module_dir" ] || fail "pkg-config moduledir is $moduledir, not $module_dir"
+[ "$(pkg-config --modversion qzlex731)" = "${version%%-*}" ] || fail "pkg-config gives version $(pkg-config --modversion qzlex731)"
+# shellcheck disable=SC2046
+cc $(pkg-config --cflags qzlex731) "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
+   "$tests/install/consumer/print_text.c" -ldl || fail "the pkg-config host does not build"
+[ "$("$work/pc_print_text" en 4 2>&1)" = "CLI disconnect failed: %s" ] || fail "the pkg-config host did not print key 4 of en"
+unset PKG_CONFIG_PATH
+
+# The licence is in each package's copyright file, nowhere else.
+licences=$(cd "$root" && find . -iname 'LICENSE*' -o -iname 'COPYING*')
+[ -z "$licences" ] || fail "licence files besides debian/copyright: $licences"
+
+if [ "$failures" -gt 0 ]; then
+  echo "check_packages: $failures problem(s) in $dir" >&2
+  exit 1
+fi
+echo "check_packages: the packages of $version in $dir unpack and serve a host as they should"
