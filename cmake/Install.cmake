@@ -49,6 +49,12 @@ function(qzlex_add_install_rules)
     RUNTIME DESTINATION "${QZLEX_INSTALL_MODULEDIR}" COMPONENT modules)
   install(FILES include/qzlex731.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
   install(TARGETS qzcat RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+  # qzcc goes with the tools where it is built for the machine it runs on: a
+  # maintainer checks a catalog or refreshes the master's comments with it.
+  # A cross build runs an imported native one and installs none.
+  if(TARGET qzcc AND NOT CMAKE_CROSSCOMPILING)
+    install(TARGETS qzcc RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+  endif()
   install(FILES catalog/messages.pot catalog/editions.txt
     DESTINATION "${CMAKE_INSTALL_DATADIR}/qzlex731" COMPONENT tools)
 

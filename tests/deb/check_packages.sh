@@ -77,7 +77,11 @@ qzcat="$root/usr/bin/qzcat"
 env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" stats >"$work/stats" 2>&1 ||
   { cat "$work/stats" >&2; fail "the unpacked qzcat stats fails"; }
 "$qzcat" --version | grep -qx "qzcat (qzlex731) ${version%%-*}" || fail "qzcat --version is not ${version%%-*}"
-[ -f "$root/usr/share/man/man1/qzcat.1.gz" ] || fail "qzlex731-tools has no man page"
+for program in qzcat qzcc; do
+  [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "qzlex731-tools has no man page for $program"
+done
+"$root/usr/bin/qzcc" number --master "$root/usr/share/qzlex731/messages.pot" 3 >"$work/log" 2>&1 ||
+  { cat "$work/log" >&2; fail "the unpacked qzcc cannot read the packaged master"; }
 
 # A host project against the unpacked development files: find_package...
 cmake -S "$tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root/usr" >"$work/log" 2>&1 &&

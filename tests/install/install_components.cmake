@@ -20,7 +20,8 @@ set(expect_development include/qzlex731.h lib/cmake/qzlex731/qzlex731Config.cmak
   include/qzlex731/hostkit/host_kit.h include/qzlex731/hostkit/module_library.h
   share/doc/qzlex731/examples/c/example.c share/doc/qzlex731/examples/c/Makefile
   share/doc/qzlex731/examples/cpp/example.cpp share/doc/qzlex731/examples/cpp/CMakeLists.txt)
-set(expect_tools bin/qzcat share/qzlex731/messages.pot share/qzlex731/editions.txt share/man/man1/qzcat.1)
+set(expect_tools bin/qzcat bin/qzcc share/qzlex731/messages.pot share/qzlex731/editions.txt share/man/man1/qzcat.1
+  share/man/man1/qzcc.1)
 set(components modules development tools)
 foreach(component IN LISTS components)
   set(prefix "${WORK}/${component}")
