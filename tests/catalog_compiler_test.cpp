@@ -45,7 +45,7 @@ void write(const std::string &path, const std::string &content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string in_quotes(const std::string &path) { return "'" + path + "'"; }
+std::string in_quotes(const std::string &path) { return testing_host::shell_quoted(path); }
 
 std::string master_path() { return built_modules::catalog_dir() + "/messages.pot"; }
 std::string editions_path() { return built_modules::catalog_dir() + "/editions.txt"; }
@@ -77,13 +77,13 @@ protected:
 
     RunResult build(const std::string &master, const std::string &locale, const std::string &po,
                     const std::string &out = "") {
-        std::string command = std::string(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master) +
+        std::string command = in_quotes(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master) +
                               " --editions " + in_quotes(editions_path()) + " --locale " + locale + " --output " +
                               in_quotes(out.empty() ? output : out);
         if (!po.empty()) command += " --po " + in_quotes(po);
         return run(command);
     }
-    RunResult check(const std::string &po) { return run(std::string(QZLEX_TEST_QZCAT) + " check " + in_quotes(po)); }
+    RunResult check(const std::string &po) { return run(in_quotes(QZLEX_TEST_QZCAT) + " check " + in_quotes(po)); }
 
     // No table source, and no temporary beside it.
     void expect_nothing_written() {
@@ -525,9 +525,9 @@ std::string table_with(const std::string &french) {
 
 TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
     const std::string table = (dir / "editions.txt").string();
-    auto qzcc_editions = [&] { return run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table)); };
+    auto qzcc_editions = [&] { return run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table)); };
     auto cmake_editions = [&] {
-        return run(std::string(QZLEX_TEST_CMAKE) + " -DEDITIONS=" + in_quotes(table) + " -P " +
+        return run(in_quotes(QZLEX_TEST_CMAKE) + " -DEDITIONS=" + in_quotes(table) + " -P " +
                    in_quotes(std::string(QZLEX_TEST_PROJECT_DIR) + "/cmake/EditionTable.cmake"));
     };
     // Blanks around the locale, CR LF and lone CR line ends: one list.
@@ -558,7 +558,7 @@ TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
             EXPECT_NE(cm.output.find(table + ":" + std::to_string(french_line) + ":"), std::string::npos) << cm.output;
         }
         // Every edition's build reads the table too, and stops the same way.
-        const RunResult b = run(std::string(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master_path()) +
+        const RunResult b = run(in_quotes(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master_path()) +
                                 " --editions " + in_quotes(table) + " --locale en --output " + in_quotes(output));
         EXPECT_EQ(b.status, 1);
         EXPECT_NE(b.output.find(message), std::string::npos) << b.output;
@@ -573,16 +573,16 @@ TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
     }
     // The build has qzcc confirm the list CMake made.
     write(table, read(editions_path()));
-    EXPECT_EQ(run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
+    EXPECT_EQ(run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
                   " --expect ja,en,pl,zh,es,it,fr,zt,de,ko").status, 0);
-    const RunResult differ = run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
+    const RunResult differ = run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
                                  " --expect ja,en");
     EXPECT_EQ(differ.status, 1);
     EXPECT_NE(differ.output.find("the build makes the editions \"ja,en\""), std::string::npos) << differ.output;
 }
 
 TEST(Qzcc, UsageErrorsExitWithTwoAndHelpGoesToStandardOutput) {
-    const std::string qzcc = QZLEX_TEST_QZCC;
+    const std::string qzcc = in_quotes(QZLEX_TEST_QZCC);
     const std::string master = " --master " + in_quotes(master_path());
     struct Case {
         std::string args, message;
@@ -642,7 +642,7 @@ TEST(NumberedForms, RewritingNumbersArgumentsInReadingOrder) {
 }
 
 TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
-    const RunResult r = run(std::string(QZLEX_TEST_QZCC) + " number --master '" + built_modules::catalog_dir() +
+    const RunResult r = run(in_quotes(QZLEX_TEST_QZCC) + " number --master '" + built_modules::catalog_dir() +
                       "/messages.pot' 26 123");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
