@@ -530,8 +530,13 @@ TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
         return run(in_quotes(QZLEX_TEST_CMAKE) + " -DEDITIONS=" + in_quotes(table) + " -P " +
                    in_quotes(std::string(QZLEX_TEST_PROJECT_DIR) + "/cmake/EditionTable.cmake"));
     };
-    // Blanks around the locale, CR LF and lone CR line ends: one list.
-    const std::string list = "ja\nen\npl\nzh\nes\nit\nfr\nzt\nde\nko\n";
+    // Blanks around the locale, CR LF and lone CR line ends: one list, the
+    // one the build made its editions from, however many there are.
+    std::string list, comma_list;
+    for (const std::string &locale : built_modules::locales()) {
+        list += locale + "\n";
+        comma_list += (comma_list.empty() ? "" : ",") + locale;
+    }
     for (std::string variant : {table_with("  fr | French | \xc3\xa0 | | |"), read(editions_path())}) {
         for (const char *end : {"\n", "\r\n", "\r"}) {
             std::string text;
@@ -574,7 +579,7 @@ TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
     // The build has qzcc confirm the list CMake made.
     write(table, read(editions_path()));
     EXPECT_EQ(run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
-                  " --expect ja,en,pl,zh,es,it,fr,zt,de,ko").status, 0);
+                  " --expect " + comma_list).status, 0);
     const RunResult differ = run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
                                  " --expect ja,en");
     EXPECT_EQ(differ.status, 1);
