@@ -48,6 +48,10 @@ void write(const std::string &path, const std::string &content) {
 std::string in_quotes(const std::string &path) { return testing_host::shell_quoted(path); }
 
 std::string master_path() { return built_modules::catalog_dir() + "/messages.pot"; }
+// The master the fixture editions were written against: a copy of the
+// project's that stays as it is, so that a new English wording in the
+// project's master leaves every fixture edition as valid as it was.
+std::string edition_fixture_master() { return std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/edition/master.pot"; }
 std::string editions_path() { return built_modules::catalog_dir() + "/editions.txt"; }
 
 // The 1-based line of the first occurrence of `needle`.
@@ -175,7 +179,7 @@ const BadEdition bad_editions[] = {
 TEST_F(CompilerRun, EditionsBreakingARuleFailWithTheirLocatedMessage) {
     for (const BadEdition &c : bad_editions) {
         SCOPED_TRACE(c.file);
-        const RunResult r = build(master_path(), c.locale, fixture(std::string("edition/") + c.file));
+        const RunResult r = build(edition_fixture_master(), c.locale, fixture(std::string("edition/") + c.file));
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(std::string("/edition/") + c.message), std::string::npos) << r.output;
         expect_nothing_written();
@@ -190,12 +194,12 @@ TEST_F(CompilerRun, TheEditionsExceptionsAndFuzzyEntriesAreAccepted) {
                           Good{"ok_ko_translated_options.po", "ko"}, Good{"ok_fuzzy.po", "de"},
                           Good{"ok_option_word_after_prefix.po", "de"}}) {
         SCOPED_TRACE(c.file);
-        const RunResult r = build(master_path(), c.locale, fixture(std::string("edition/") + c.file));
+        const RunResult r = build(edition_fixture_master(), c.locale, fixture(std::string("edition/") + c.file));
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_TRUE(fs::exists(output));
         fs::remove(output);
     }
-    const RunResult fuzzy = build(master_path(), "de", fixture("edition/ok_fuzzy.po"));
+    const RunResult fuzzy = build(edition_fixture_master(), "de", fixture("edition/ok_fuzzy.po"));
     EXPECT_NE(fuzzy.output.find("warning: de key 3: fuzzy entry; the English text is used"), std::string::npos)
         << fuzzy.output;
 }

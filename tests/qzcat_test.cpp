@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iterator>
 #include <vector>
 
 #include <sys/stat.h>
 
 #include "built_modules.h"
+#include "catalog_reader.h"
 #include "elf_file.h"
 #include "module_file.h"
 #include "pe_image.h"
@@ -25,12 +27,21 @@ CommandResult qzcat(const std::string &args, const std::string &env = "") {
     return testing_host::run_command(env + " " + testing_host::shell_quoted(QZLEX_TEST_QZCAT) + " " + args);
 }
 
+// The texts as the English module itself hands them out, so that a new
+// wording in the master changes nothing here.
+const std::map<int, std::string> &english() {
+    static const std::map<int, std::string> texts = testing_host::read_edition("en");
+    return texts;
+}
+
 TEST(Qzcat, PrintsOneTextRaw) {
     const CommandResult r = qzcat("en 3");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "CLI error trying to establish connection: %s\n");
+    EXPECT_EQ(r.out, english().at(3) + "\n");
     // %n and %@ll would mean something to printf; they come out verbatim.
-    EXPECT_EQ(qzcat("en 167").out, "%s %n %n      Rows failed         : %@ll\n");
+    ASSERT_NE(english().at(167).find("%n"), std::string::npos);
+    ASSERT_NE(english().at(167).find("%@ll"), std::string::npos);
+    EXPECT_EQ(qzcat("en 167").out, english().at(167) + "\n");
 }
 
 TEST(Qzcat, DumpsAWholeEdition) {
@@ -120,7 +131,7 @@ TEST(Qzcat, NumberAndCheckServeTranslators) {
     // One argument: an edition keeps the plain form, and qzcat says so.
     const CommandResult one = qzcat("number 3 1");
     EXPECT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(one.out, "CLI error trying to establish connection: %s\n%#1s table does not exist: %#2,31b.%#3,.31s\n");
+    EXPECT_EQ(one.out, english().at(3) + "\n%#1s table does not exist: %#2,31b.%#3,.31s\n");
     EXPECT_NE(one.err.find("note: key 3 has one argument directive; an edition keeps it in the plain form"),
               std::string::npos) << one.err;
     const CommandResult bad = qzcat("check " + testing_host::shell_quoted(std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/edition/argument_order.po"));

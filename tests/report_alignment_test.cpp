@@ -107,8 +107,8 @@ TEST(ReportAlignment, TheCompilerWarnsAtTheEntryAndStillWritesTheTables) {
     const fs::path out = fs::temp_directory_path() / ("qzcc-align-" + std::to_string(::getpid()) + ".cpp");
     const std::string po = std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/edition/misaligned_report.po";
     const testing_host::CommandResult r = testing_host::run_command(
-        testing_host::shell_quoted(QZLEX_TEST_QZCC) + " build --master '" + built_modules::catalog_dir() +
-        "/messages.pot' --editions '" + built_modules::catalog_dir() + "/editions.txt' --locale ja --po '" +
+        testing_host::shell_quoted(QZLEX_TEST_QZCC) + " build --master '" + QZLEX_TEST_SOURCE_DIR +
+        "/fixtures/edition/master.pot' --editions '" + built_modules::catalog_dir() + "/editions.txt' --locale ja --po '" +
         po + "' --output '" + out.string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(out));
