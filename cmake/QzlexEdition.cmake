@@ -67,16 +67,48 @@ function(qzlex_add_edition locale)
   if(NOT po AND EXISTS "${QZLEX_CATALOG_DIR}/${locale}.po")
     set(po "${QZLEX_CATALOG_DIR}/${locale}.po")
   endif()
+
+  _qzlex_edition_tables(${name} ${locale} "${master}" "${po}" "${ARG_FIXTURE}" tables)
+  _qzlex_edition_version_resource(${name} block section)
+  add_library(${name} SHARED "${tables}" "${QZLEX_RUNTIME_DIR}/creation_export.cpp")
+  target_link_libraries(${name} PRIVATE qzlex_runtime qzlex_build_record)
+  add_dependencies(${name} qzlex_build_record_stamp)
+  target_compile_definitions(${name} PRIVATE QZLEX_MODULE_NAME=${name})
+  qzlex_module_code(${name})
+
+  set(exports ${QZLEX_COMMON_EXPORTS} ${name})
+  if(WIN32)
+    # A DLL: its exports, entry point and version resource are PE things.
+    qzlex_windows_module(${name} "${exports}" "${block}")
+  else()
+    target_sources(${name} PRIVATE "${section}")
+    _qzlex_elf_module_link(${name} "${exports}")
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY "${QZLEX_MODULE_OUTPUT_DIR}"
+    QZLEX_EXPORTS "${exports}"
+    QZLEX_VERSION_BLOCK "${block}")
+
+  if(NOT ARG_FIXTURE)
+    set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_MODULES ${name})
+    set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_LOCALES ${locale})
+  endif()
+endfunction()
+
+# The catalog compiler's command that makes the edition's table source;
+# its path goes to <out_var>. A fixture's tables need not wait for the
+# check of the whole edition table.
+function(_qzlex_edition_tables name locale master po fixture out_var)
   set(editions "${QZLEX_CATALOG_DIR}/editions.txt")
   set(tables "${CMAKE_CURRENT_BINARY_DIR}/${name}_tables.cpp")
-
   set(po_args)
   if(po)
     set(po_args --po "${po}")
   endif()
   set(fixture_args)
   set(table_checked "${QZLEX_EDITION_TABLE_STAMP}")
-  if(ARG_FIXTURE)
+  if(fixture)
     set(fixture_args --fixture)
     set(table_checked)
   endif()
@@ -87,9 +119,13 @@ function(qzlex_add_edition locale)
     DEPENDS qzcc "${master}" "${editions}" ${table_checked} ${po}
     COMMENT "Compiling the ${locale} catalog for ${name}"
     VERBATIM)
+  set(${out_var} "${tables}" PARENT_SCOPE)
+endfunction()
 
-  # The edition's version resource, stamped after the build record; on ELF
-  # it travels in a .qzversion section that is never loaded.
+# The edition's version resource, stamped after the build record: the
+# block goes to <block_var>, and the source of the .qzversion section that
+# carries it on ELF (never loaded) to <section_var>.
+function(_qzlex_edition_version_resource name block_var section_var)
   set(file_name "${name}${CMAKE_SHARED_LIBRARY_SUFFIX}")
   foreach(id IN ITEMS name file_name)
     string(LENGTH "${${id}}" length)
@@ -107,43 +143,25 @@ function(qzlex_add_edition locale)
     DEPENDS qzresgen "${QZLEX_BUILD_SETTINGS_FILE}" "${QZLEX_BUILD_TIME_FILE}"
     COMMENT "Stamping the version resource of ${name}"
     VERBATIM)
-
-  add_library(${name} SHARED "${tables}" "${QZLEX_RUNTIME_DIR}/creation_export.cpp")
-  target_link_libraries(${name} PRIVATE qzlex_runtime qzlex_build_record)
-  add_dependencies(${name} qzlex_build_record_stamp)
-  target_compile_definitions(${name} PRIVATE QZLEX_MODULE_NAME=${name})
-  qzlex_module_code(${name})
-
-  set(exports ${QZLEX_COMMON_EXPORTS} ${name})
-  if(WIN32)
-    # A DLL: its exports, entry point and version resource are PE things.
-    qzlex_windows_module(${name} "${exports}" "${block}")
-  else()
-    target_sources(${name} PRIVATE "${section}")
-    set(export_map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
-    list(JOIN exports ";\n    " QZLEX_EXPORT_LINES)
-    configure_file("${QZLEX_RUNTIME_DIR}/exports.map.in" "${export_map}" @ONLY)
-    # An instrumented module calls into the sanitizer runtime, so it cannot
-    # link nothing; a normal build links no library and no start files.
-    if(NOT QZLEX_SANITIZE)
-      target_link_options(${name} PRIVATE -nostdlib -Wl,-z,defs ${QZLEX_CONTROL_FLOW_LINK_FLAGS})
-    endif()
-    target_link_options(${name} PRIVATE
-      -Wl,--version-script=${export_map}
-      -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,--build-id=sha1)
-    set_target_properties(${name} PROPERTIES LINK_DEPENDS "${export_map}")
-  endif()
-  set_target_properties(${name} PROPERTIES
-    PREFIX ""
-    LIBRARY_OUTPUT_DIRECTORY "${QZLEX_MODULE_OUTPUT_DIR}"
-    QZLEX_EXPORTS "${exports}"
-    QZLEX_VERSION_BLOCK "${block}")
-
-  if(NOT ARG_FIXTURE)
-    set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_MODULES ${name})
-    set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_LOCALES ${locale})
-  endif()
+  set(${block_var} "${block}" PARENT_SCOPE)
+  set(${section_var} "${section}" PARENT_SCOPE)
 endfunction()
 
-# The build identification settings, and qzlex_add_build_record().
+# An ELF module exports exactly <exports> through a version script, and a
+# normal build links no library and no start files. (An instrumented module
+# calls into the sanitizer runtime, so it cannot link nothing.)
+function(_qzlex_elf_module_link name exports)
+  set(export_map "${CMAKE_CURRENT_BINARY_DIR}/${name}.map")
+  list(JOIN exports ";\n    " QZLEX_EXPORT_LINES)
+  configure_file("${QZLEX_RUNTIME_DIR}/exports.map.in" "${export_map}" @ONLY)
+  if(NOT QZLEX_SANITIZE)
+    target_link_options(${name} PRIVATE -nostdlib -Wl,-z,defs ${QZLEX_CONTROL_FLOW_LINK_FLAGS})
+  endif()
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${export_map}
+    -Wl,-z,noexecstack -Wl,-z,relro -Wl,-z,now -Wl,--build-id=sha1)
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS "${export_map}")
+endfunction()
+
+# qzlex_build_identification() and qzlex_add_build_record().
 include("${CMAKE_CURRENT_LIST_DIR}/BuildRecord.cmake")

@@ -2,9 +2,11 @@
 """Writes the seed corpora in fuzz/corpus/ from the catalogs and the test
 fixtures. Run it again when they change; the fuzzers only read the result.
 
-  fuzz_po_rules        the malformed and good fixtures, and each catalog's
+  fuzz_po_rules        the sparse-tables fixture, and each catalog's
                        header with a few of its entries (the keys with
-                       numbered forms, break marks and exceptions)
+                       numbered forms, break marks and exceptions); the
+                       malformed and good masters and editions of
+                       tests/fixtures/ are read from there by scripts/fuzz.sh
   fuzz_numbered_forms  every English text that holds a directive
   fuzz_lookup          call sequences (layout in fuzz_lookup.cpp) on the
                        edge cases of every module
@@ -69,9 +71,7 @@ def fresh(name):
 def po_rules():
     d = fresh("fuzz_po_rules")
     fixtures = root / "tests" / "fixtures"
-    for f in sorted(fixtures.glob("*/*.po*")) + [fixtures / "sparse_tables.pot"]:
-        prefix = f.parent.name if f.parent != fixtures else "fixture"
-        shutil.copy(f, d / f"{prefix}_{f.name}")
+    shutil.copy(fixtures / "sparse_tables.pot", d / "fixture_sparse_tables.pot")
     for f in sorted((root / "catalog").glob("*.po*")):
         (d / f"catalog_{f.name}").write_text(excerpt(f), encoding="utf-8")
     # Faults of line ends, comments and headers that editors produce.

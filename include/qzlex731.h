@@ -4,8 +4,10 @@
  *
  * This header is the one definition of every record that crosses the
  * boundary between a host and a module. It is plain C (C99 or later, or
- * C++), has no dependency beyond <stddef.h> and <stdint.h>, and fixes every
- * size and offset with a static assertion.
+ * C++11 or later), has no dependency beyond <stddef.h> and <stdint.h>, and
+ * fixes every size and offset with a static assertion. The test suite
+ * compiles it alone in each of those language versions with
+ * -pedantic-errors, with every compiler the project builds with.
  *
  * Conventions for every record below:
  *  - 64-bit pointers, little-endian; offsets are byte offsets.
@@ -21,6 +23,14 @@
  *  4. handle slots, from any number of threads;
  *  5. destroy() on every handle, then unload.
  * qzvercn1() works at any time after loading, bound or not.
+ *
+ * Every record and every function below carries one tag line:
+ *   [owner: ...] [lives: ...] [thread: ...] [fails: ...]
+ *  owner   who allocates or implements it, and who releases it
+ *  lives   from when to when an address of it stays valid
+ *  thread  which threads may call or read it, and what must not overlap
+ *  fails   what a failure returns, or "never"; a precondition the module
+ *          does not test is marked "unchecked"
  */
 #ifndef QZLEX731_H
 #define QZLEX731_H
@@ -30,9 +40,21 @@
 
 #ifdef __cplusplus
 extern "C" {
+#endif
+
+/* A layout check at file scope. C11 and C++11 have a keyword for it; in C99
+ * an array whose size is negative when the condition is false stops the
+ * compiler as well (without the message), and the line number keeps each
+ * typedef's name unique, since C99 refuses a typedef given twice. */
+#if defined(__cplusplus)
 #define QZ_STATIC_ASSERT(cond, what) static_assert(cond, what)
-#else
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define QZ_STATIC_ASSERT(cond, what) _Static_assert(cond, what)
+#else
+#define QZ_STATIC_ASSERT_NAME_(line) qz_static_assertion_at_line_##line
+#define QZ_STATIC_ASSERT_NAME(line) QZ_STATIC_ASSERT_NAME_(line)
+#define QZ_STATIC_ASSERT(cond, what) \
+    typedef char QZ_STATIC_ASSERT_NAME(__LINE__)[(cond) ? 1 : -1]
 #endif
 
 /* ---- Status codes and constants --------------------------------------- */
@@ -83,6 +105,7 @@ typedef struct CatalogHandle CatalogHandle;
  * PoolAttributes: 24 bytes that the module zero-fills in its own temporary
  * storage for each create_pool call. Valid only for that call: the host
  * must not keep the address. Its meaning is the host's.
+ * [owner: module, on its stack] [lives: one create_pool call] [thread: the creating one] [fails: never]
  */
 typedef struct PoolAttributes {
     unsigned char bytes[24];
@@ -96,6 +119,7 @@ typedef struct PoolAttributes {
  *  name       CATALOG_POOL_NAME, module constant data, valid until unload
  * Returns the pool, or null when none was made (then nothing needs release).
  * Called on whatever thread calls the creation export.
+ * [owner: host] [lives: the pool, until pool_destroy] [thread: any creating one, maybe several] [fails: null]
  */
 typedef MemoryPool *(*QzCreatePoolFn)(HostServices *services, PoolAttributes *attributes,
                                       uintptr_t value, const char *name);
@@ -107,12 +131,14 @@ typedef MemoryPool *(*QzCreatePoolFn)(HostServices *services, PoolAttributes *at
  * host with a 64-bit parameter as 0x0000000080000000 on every calling
  * convention (a 32-bit argument leaves the upper half undefined). The module
  * promises nothing about the alignment it needs: it stores unaligned-safe.
+ * [owner: host; the block is the pool's] [lives: until pool_destroy] [thread: the creating one] [fails: null]
  */
 typedef void *(*QzPoolAllocFn)(MemoryPool *pool, uint64_t size, uint64_t flags);
 
 /*
  * pool_destroy: releases the pool and every block allocated from it. The
  * module passes nothing else and ignores the result.
+ * [owner: host] [lives: pool and blocks end in it] [thread: destroy's or the creating one] [fails: ignored]
  */
 typedef uint32_t (*QzPoolDestroyFn)(MemoryPool *pool);
 
@@ -120,6 +146,7 @@ typedef uint32_t (*QzPoolDestroyFn)(MemoryPool *pool);
  * HostServices: owned by the host, kept valid by it for every creation call
  * made while it is bound. The module reads create_pool only, and nothing
  * past it; the host's record may be longer than this view.
+ * [owner: host] [lives: while bound] [thread: read by each creation call] [fails: unchecked; null: no handle]
  */
 struct HostServices {
     unsigned char host_defined[48]; /* never read by the module */
@@ -129,6 +156,7 @@ struct HostServices {
 /*
  * MemoryPool: created by the host through create_pool, released through its
  * own pool_destroy. The module reads these two fields only.
+ * [owner: host] [lives: create_pool to pool_destroy] [thread: the creating one, destroy's] [fails: unchecked]
  */
 struct MemoryPool {
     unsigned char host_defined[16]; /* never read by the module */
@@ -142,6 +170,7 @@ struct MemoryPool {
  * Version slots: write all 64 bits of each out-parameter and return
  * STATUS_OK. They do not read the handle. Any thread, any time while the
  * handle is live.
+ * [owner: module] [lives: until unload] [thread: any, at once] [fails: never; null out-parameters unchecked]
  */
 typedef QzStatus (*QzQueryVersionFn)(CatalogHandle *handle, uint64_t *version_major,
                                      uint64_t *version_minor, uint64_t *version_revision);
@@ -151,6 +180,7 @@ typedef QzStatus (*QzQueryVersionFn)(CatalogHandle *handle, uint64_t *version_ma
  * STATUS_OK whatever pool_destroy returned. Must not overlap any other call
  * on the same handle, and the handle is dead afterwards. Texts obtained
  * earlier stay valid until the module is unloaded.
+ * [owner: module] [lives: the handle ends in it] [thread: any, alone on the handle] [fails: never; unchecked]
  */
 typedef QzStatus (*QzDestroyFn)(CatalogHandle *handle);
 
@@ -161,6 +191,7 @@ typedef QzStatus (*QzDestroyFn)(CatalogHandle *handle);
  *  STATUS_NO_HANDLE  handle is null; *text_out is not written
  * The text is module constant data: never freed or written by the host,
  * valid until unload. Any number of threads at once, on one handle or many.
+ * [owner: module, the text too] [lives: text until unload] [thread: any, at once] [fails: NOT_FOUND, NO_HANDLE]
  */
 typedef QzStatus (*QzGetTextFn)(CatalogHandle *handle, const char **text_out, int32_t set,
                                 int32_t key);
@@ -168,6 +199,7 @@ typedef QzStatus (*QzGetTextFn)(CatalogHandle *handle, const char **text_out, in
 /*
  * has_set: STATUS_OK when the set is present, STATUS_NOT_FOUND when not,
  * STATUS_NO_HANDLE for a null handle. Thread-safe like get_text.
+ * [owner: module] [lives: until unload] [thread: any, at once] [fails: STATUS_NOT_FOUND, STATUS_NO_HANDLE]
  */
 typedef QzStatus (*QzHasSetFn)(CatalogHandle *handle, int32_t set);
 
@@ -178,6 +210,7 @@ typedef QzStatus (*QzHasSetFn)(CatalogHandle *handle, int32_t set);
  * reserved areas hold whatever pool_alloc delivered. The only field the
  * module reads back is pool, in destroy. Slot addresses are valid while the
  * module stays loaded.
+ * [owner: its own pool] [lives: creation to destroy] [thread: each slot's own] [fails: creation returns null]
  */
 struct CatalogHandle {
     uint32_t magic;                           /* CATALOG_MAGIC */
@@ -199,6 +232,7 @@ struct CatalogHandle {
  * CatalogEntry: one row. Each present set's rows form one contiguous run,
  * sorted by key in strictly ascending order; the array ends with one row of
  * all zero bytes that no lookup reads.
+ * [owner: module constant data] [lives: until unload] [thread: read-only, any] [fails: never]
  */
 typedef struct CatalogEntry {
     int16_t set;
@@ -210,6 +244,7 @@ typedef struct CatalogEntry {
 /*
  * SetDirectory: indexed by set number 0..MAX_SET_NUMBER. A present set has
  * first_row >= 0 and row_count >= 1; an absent set has -1 and 0.
+ * [owner: module constant data] [lives: until unload] [thread: read-only, any] [fails: never]
  */
 typedef struct SetDirectory {
     int32_t first_row[SET_DIRECTORY_SLOTS];
@@ -218,15 +253,23 @@ typedef struct SetDirectory {
 
 /* ---- Module exports ---------------------------------------------------- */
 
-/* Binds the module to `services` (stored as given, never read); returns 0. */
+/*
+ * Binds the module to `services` (stored as given, never read); returns 0.
+ * A later call replaces the record; handles made before keep their pools.
+ * [owner: module] [lives: until unload] [thread: any, before the creation calls] [fails: never; unchecked]
+ */
 typedef QzStatus (*QzExtentFn)(HostServices *services);
-/* Binds like qzextent and writes 7 and 1 (all 64 bits); returns 0. */
+/*
+ * Binds like qzextent and writes 7 and 1 (all 64 bits); returns 0.
+ * [owner: module] [lives: until unload] [thread: any, before the creation calls] [fails: never; unchecked]
+ */
 typedef QzStatus (*QzExtverFn)(HostServices *services, uint64_t *version_major,
                                uint64_t *version_minor);
 /*
  * The creation export, named like the module ("qzlex731en", ...). Returns a
  * new handle, or null when create_pool or pool_alloc failed or the module is
  * not bound (then no pool is left behind).
+ * [owner: module; the handle is its pool's] [lives: until destroy] [thread: any, after binding] [fails: null]
  */
 typedef CatalogHandle *(*QzCreateCatalogFn)(void *creation_argument);
 
@@ -249,6 +292,7 @@ typedef CatalogHandle *(*QzCreateCatalogFn)(void *creation_argument);
  * Every text slot holds the address of a NUL-terminated ASCII text owned by
  * the module, valid until it is unloaded; the host must neither write nor
  * free one. No text slot is null: an empty text is the address of a NUL.
+ * [owner: module constant data] [lives: the texts, until unload] [thread: read-only, any] [fails: never]
  */
 typedef struct VersionRecord {
     const char *release_id;    /* "9.99.99M9P99999999": ends in a date */
@@ -288,6 +332,7 @@ typedef struct VersionRecord {
  * data, so any number of threads may call it at any time while the module
  * is loaded. Always returns STATUS_OK; a null or short buffer is the
  * caller's fault and is not detected.
+ * [owner: module; the buffer is the caller's] [lives: until unload] [thread: any, at once] [fails: never]
  */
 typedef QzStatus (*QzVersionRecordFn)(void *buffer);
 

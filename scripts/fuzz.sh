@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the fuzz preset: clang, ASan and UBSan, the
 # modules and the catalog compiler instrumented) and runs each on its seed
-# corpus in fuzz/corpus/ for FUZZ_SECONDS (60 by default). A crash, a
+# corpus in fuzz/corpus/ for FUZZ_SECONDS (60 by default); the catalog
+# rules also start from the test fixtures' masters and editions, read where
+# they are. A crash, a
 # sanitizer report, a leak or a hang fails the run; the input that did it is
 # kept in the work folder. Prints each target's executions and coverage.
 #
@@ -33,10 +35,12 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$work/$t/corpus" "$work/$t/crashes"
   log="$work/$t/log.txt"
-  echo "fuzz: $t for ${seconds}s (seeds fuzz/corpus/$t, log $log)"
+  seeds=("fuzz/corpus/$t")
+  if [ "$t" = fuzz_po_rules ]; then seeds+=(tests/fixtures/master tests/fixtures/edition); fi
+  echo "fuzz: $t for ${seconds}s (seeds ${seeds[*]}, log $log)"
   # New inputs go to the work corpus; the seeds in the repository are only read.
   if "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-       -artifact_prefix="$work/$t/crashes/" "$work/$t/corpus" "fuzz/corpus/$t" >"$log" 2>&1; then
+       -artifact_prefix="$work/$t/crashes/" "$work/$t/corpus" "${seeds[@]}" >"$log" 2>&1; then
     result=ok
   else
     result=FAILED

@@ -48,9 +48,13 @@ void write(const std::string &path, const std::string &content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-std::string in_quotes(const std::string &path) { return "'" + path + "'"; }
+std::string in_quotes(const std::string &path) { return testing_host::shell_quoted(path); }
 
 std::string master_path() { return built_modules::catalog_dir() + "/messages.pot"; }
+// The master the fixture editions were written against: a copy of the
+// project's that stays as it is, so that a new English wording in the
+// project's master leaves every fixture edition as valid as it was.
+std::string edition_fixture_master() { return std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/edition/master.pot"; }
 std::string editions_path() { return built_modules::catalog_dir() + "/editions.txt"; }
 
 // The 1-based line of the first occurrence of `needle`.
@@ -110,13 +114,13 @@ protected:
 
     RunResult build(const std::string &master, const std::string &locale, const std::string &po,
                     const std::string &out = "") {
-        std::string command = std::string(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master) +
+        std::string command = in_quotes(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master) +
                               " --editions " + in_quotes(editions_path()) + " --locale " + locale + " --output " +
                               in_quotes(out.empty() ? output : out);
         if (!po.empty()) command += " --po " + in_quotes(po);
         return run(command);
     }
-    RunResult check(const std::string &po) { return run(std::string(QZLEX_TEST_QZCAT) + " check " + in_quotes(po)); }
+    RunResult check(const std::string &po) { return run(in_quotes(QZLEX_TEST_QZCAT) + " check " + in_quotes(po)); }
 
     // No table source, and no temporary beside it.
     void expect_nothing_written() {
@@ -208,7 +212,7 @@ const BadEdition bad_editions[] = {
 TEST_F(CompilerRun, EditionsBreakingARuleFailWithTheirLocatedMessage) {
     for (const BadEdition &c : bad_editions) {
         SCOPED_TRACE(c.file);
-        const RunResult r = build(master_path(), c.locale, fixture(std::string("edition/") + c.file));
+        const RunResult r = build(edition_fixture_master(), c.locale, fixture(std::string("edition/") + c.file));
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.output.find(std::string("/edition/") + c.message), std::string::npos) << r.output;
         expect_nothing_written();
@@ -223,12 +227,12 @@ TEST_F(CompilerRun, TheEditionsExceptionsAndFuzzyEntriesAreAccepted) {
                           Good{"ok_ko_translated_options.po", "ko"}, Good{"ok_fuzzy.po", "de"},
                           Good{"ok_option_word_after_prefix.po", "de"}}) {
         SCOPED_TRACE(c.file);
-        const RunResult r = build(master_path(), c.locale, fixture(std::string("edition/") + c.file));
+        const RunResult r = build(edition_fixture_master(), c.locale, fixture(std::string("edition/") + c.file));
         EXPECT_EQ(r.status, 0) << r.output;
         EXPECT_TRUE(fs::exists(output));
         fs::remove(output);
     }
-    const RunResult fuzzy = build(master_path(), "de", fixture("edition/ok_fuzzy.po"));
+    const RunResult fuzzy = build(edition_fixture_master(), "de", fixture("edition/ok_fuzzy.po"));
     EXPECT_NE(fuzzy.output.find("warning: de key 3: fuzzy entry; the English text is used"), std::string::npos)
         << fuzzy.output;
 }
@@ -572,13 +576,18 @@ std::string table_with(const std::string &french) {
 
 TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
     const std::string table = (dir / "editions.txt").string();
-    auto qzcc_editions = [&] { return run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table)); };
+    auto qzcc_editions = [&] { return run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table)); };
     auto cmake_editions = [&] {
-        return run(std::string(QZLEX_TEST_CMAKE) + " -DEDITIONS=" + in_quotes(table) + " -P " +
+        return run(in_quotes(QZLEX_TEST_CMAKE) + " -DEDITIONS=" + in_quotes(table) + " -P " +
                    in_quotes(std::string(QZLEX_TEST_PROJECT_DIR) + "/cmake/EditionTable.cmake"));
     };
-    // Blanks around the locale, CR LF and lone CR line ends: one list.
-    const std::string list = "ja\nen\npl\nzh\nes\nit\nfr\nzt\nde\nko\n";
+    // Blanks around the locale, CR LF and lone CR line ends: one list, the
+    // one the build made its editions from, however many there are.
+    std::string list, comma_list;
+    for (const std::string &locale : built_modules::locales()) {
+        list += locale + "\n";
+        comma_list += (comma_list.empty() ? "" : ",") + locale;
+    }
     for (std::string variant : {table_with("  fr | French | \xc3\xa0 | | |"), read(editions_path())}) {
         for (const char *end : {"\n", "\r\n", "\r"}) {
             std::string text;
@@ -605,7 +614,7 @@ TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
             EXPECT_NE(cm.output.find(table + ":" + std::to_string(french_line) + ":"), std::string::npos) << cm.output;
         }
         // Every edition's build reads the table too, and stops the same way.
-        const RunResult b = run(std::string(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master_path()) +
+        const RunResult b = run(in_quotes(QZLEX_TEST_QZCC) + " build --master " + in_quotes(master_path()) +
                                 " --editions " + in_quotes(table) + " --locale en --output " + in_quotes(output));
         EXPECT_EQ(b.status, 1);
         EXPECT_NE(b.output.find(message), std::string::npos) << b.output;
@@ -620,16 +629,16 @@ TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
     }
     // The build has qzcc confirm the list CMake made.
     write(table, read(editions_path()));
-    EXPECT_EQ(run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
-                  " --expect ja,en,pl,zh,es,it,fr,zt,de,ko").status, 0);
-    const RunResult differ = run(std::string(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
+    EXPECT_EQ(run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
+                  " --expect " + comma_list).status, 0);
+    const RunResult differ = run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
                                  " --expect ja,en");
     EXPECT_EQ(differ.status, 1);
     EXPECT_NE(differ.output.find("the build makes the editions \"ja,en\""), std::string::npos) << differ.output;
 }
 
 TEST(Qzcc, UsageErrorsExitWithTwoAndHelpGoesToStandardOutput) {
-    const std::string qzcc = QZLEX_TEST_QZCC;
+    const std::string qzcc = in_quotes(QZLEX_TEST_QZCC);
     const std::string master = " --master " + in_quotes(master_path());
     struct Case {
         std::string args, message;
@@ -721,7 +730,7 @@ TEST(NumberedForms, EachMiswrittenFormNamesItsProblem) {
 }
 
 TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
-    const RunResult r = run(std::string(QZLEX_TEST_QZCC) + " number --master '" + built_modules::catalog_dir() +
+    const RunResult r = run(in_quotes(QZLEX_TEST_QZCC) + " number --master '" + built_modules::catalog_dir() +
                       "/messages.pot' 26 123");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,

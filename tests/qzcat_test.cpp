@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iterator>
 #include <optional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "built_modules.h"
+#include "catalog_reader.h"
 #include "elf_file.h"
 #include "module_file.h"
 #include "pe_image.h"
@@ -23,15 +25,24 @@ namespace {
 using testing_host::CommandResult;
 
 CommandResult qzcat(const std::string &args, const std::string &env = "") {
-    return testing_host::run_command(env + " " + QZLEX_TEST_QZCAT + " " + args);
+    return testing_host::run_command(env + " " + testing_host::shell_quoted(QZLEX_TEST_QZCAT) + " " + args);
+}
+
+// The texts as the English module itself hands them out, so that a new
+// wording in the master changes nothing here.
+const std::map<int, std::string> &english() {
+    static const std::map<int, std::string> texts = testing_host::read_edition("en");
+    return texts;
 }
 
 TEST(Qzcat, PrintsOneTextRaw) {
     const CommandResult r = qzcat("en 3");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "CLI error trying to establish connection: %s\n");
+    EXPECT_EQ(r.out, english().at(3) + "\n");
     // %n and %@ll would mean something to printf; they come out verbatim.
-    EXPECT_EQ(qzcat("en 167").out, "%s %n %n      Rows failed         : %@ll\n");
+    ASSERT_NE(english().at(167).find("%n"), std::string::npos);
+    ASSERT_NE(english().at(167).find("%@ll"), std::string::npos);
+    EXPECT_EQ(qzcat("en 167").out, english().at(167) + "\n");
 }
 
 TEST(Qzcat, DumpsAWholeEdition) {
@@ -113,7 +124,7 @@ TEST(Qzcat, InvocationsAnswerWithTheRightStatusStreamAndMessage) {
         {"version /nonexistent/qzlex731en.so", "", 1, Stream::err,
          "cannot open /nonexistent/qzlex731en.so: No such file or directory"},
         {"version /", "", 1, Stream::err, "cannot read /: Is a directory"},
-        {"version " + std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/sparse_tables.pot", "", 1, Stream::err,
+        {"version " + testing_host::shell_quoted(std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/sparse_tables.pot"), "", 1, Stream::err,
          "not a module: neither an ELF shared library nor a Windows DLL"},
         {"dump en >/dev/full", "", 1, Stream::err, "qzcat: write error: No space left on device"},
         {"--help >/dev/full", "", 1, Stream::err, "qzcat: write error: No space left on device"},
@@ -126,13 +137,13 @@ TEST(Qzcat, NumberAndCheckServeTranslators) {
     // One argument: an edition keeps the plain form, and qzcat says so.
     const CommandResult one = qzcat("number 3 1");
     EXPECT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(one.out, "CLI error trying to establish connection: %s\n%#1s table does not exist: %#2,31b.%#3,.31s\n");
+    EXPECT_EQ(one.out, english().at(3) + "\n%#1s table does not exist: %#2,31b.%#3,.31s\n");
     EXPECT_NE(one.err.find("note: key 3 has one argument directive; an edition keeps it in the plain form"),
               std::string::npos) << one.err;
-    const CommandResult bad = qzcat(std::string("check ") + QZLEX_TEST_SOURCE_DIR + "/fixtures/edition/argument_order.po");
+    const CommandResult bad = qzcat("check " + testing_host::shell_quoted(std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/edition/argument_order.po"));
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.err.find("no edition \"argument_order\""), std::string::npos) << bad.err;
-    const CommandResult good = qzcat(std::string("check ") + QZLEX_TEST_CATALOG_DIR + "/de.po");
+    const CommandResult good = qzcat("check " + testing_host::shell_quoted(std::string(QZLEX_TEST_CATALOG_DIR) + "/de.po"));
     EXPECT_EQ(good.status, 0) << good.err;
 }
 
@@ -341,7 +352,7 @@ TEST_F(DamagedModule, AnotherLibraryIsNotTakenForAnEdition) {
     // A library with the bind exports but no record: the record is not
     // read, and qzcat says why and fails.
     const std::string other = std::string(QZLEX_TEST_FIXTURE_LIBRARIES) + "/libfixture_bind_exports_only.so";
-    r = qzcat("version " + other);
+    r = qzcat("version " + testing_host::shell_quoted(other));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Build record: not read\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("no entry point qzvercn1 in " + other), std::string::npos) << r.err;

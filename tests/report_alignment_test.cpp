@@ -107,8 +107,8 @@ TEST(ReportAlignment, TheCompilerWarnsAtTheEntryAndStillWritesTheTables) {
     const fs::path out = fs::temp_directory_path() / ("qzcc-align-" + std::to_string(::getpid()) + ".cpp");
     const std::string po = std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/edition/misaligned_report.po";
     const testing_host::CommandResult r = testing_host::run_command(
-        std::string(QZLEX_TEST_QZCC) + " build --master '" + built_modules::catalog_dir() +
-        "/messages.pot' --editions '" + built_modules::catalog_dir() + "/editions.txt' --locale ja --po '" +
+        testing_host::shell_quoted(QZLEX_TEST_QZCC) + " build --master '" + QZLEX_TEST_SOURCE_DIR +
+        "/fixtures/edition/master.pot' --editions '" + built_modules::catalog_dir() + "/editions.txt' --locale ja --po '" +
         po + "' --output '" + out.string() + "'");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(out));
@@ -127,7 +127,7 @@ TEST(ReportAlignment, EveryEditionKeepsItsReportsAligned) {
         if (locale == "en") continue;
         SCOPED_TRACE(locale);
         const testing_host::CommandResult r = testing_host::run_command(
-            std::string(QZLEX_TEST_QZCAT) + " check '" + built_modules::catalog_dir() + "/" + locale + ".po'");
+            testing_host::shell_quoted(QZLEX_TEST_QZCAT) + " check '" + built_modules::catalog_dir() + "/" + locale + ".po'");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("no longer line up"), std::string::npos) << r.err;
     }

@@ -22,11 +22,7 @@ struct Entry {
     std::string msgid, msgstr;
 };
 
-std::string shell_quoted(const std::string &s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using testing_host::shell_quoted;
 
 // Entries by msgctxt, as gettext reads them; the header has none and is
 // left out. Fails the test when the tools fail.
@@ -37,8 +33,8 @@ std::map<std::string, Entry> read_with_gettext(const std::string &po) {
     // Three NUL-terminated fields per entry: msgctxt, msgid, msgstr.
     const std::string print = R"(printf '%s\000%s\000' "$MSGEXEC_MSGCTXT" "$MSGEXEC_MSGID"; cat; printf '\000')";
     const testing_host::CommandResult r = testing_host::run_command(
-        std::string(QZLEX_TEST_MSGATTRIB) + " --no-fuzzy --no-obsolete -o " + shell_quoted(kept) + " " +
-        shell_quoted(po) + " && " + QZLEX_TEST_MSGEXEC + " -i " + shell_quoted(kept) + " sh -c " +
+        shell_quoted(QZLEX_TEST_MSGATTRIB) + " --no-fuzzy --no-obsolete -o " + shell_quoted(kept) + " " +
+        shell_quoted(po) + " && " + shell_quoted(QZLEX_TEST_MSGEXEC) + " -i " + shell_quoted(kept) + " sh -c " +
         shell_quoted(print));
     std::filesystem::remove(kept);
     EXPECT_EQ(r.status, 0) << po << ": " << r.err;

@@ -55,6 +55,19 @@ std::vector<std::string> modules() {
     return out;
 }
 
+// What this release, 1.0.0, numbers its modules: release 1000 and
+// sub-release 1, which the texts write with two digits. A version bump
+// changes these on purpose.
+constexpr uint32_t this_release_ms = 0x03E80001;
+const std::string this_release_text = "1000.01";
+
+// The file version's text: the release, then the high and the low half of
+// the resource time, which differs from module to module. Worked example:
+// 1734500000 (0x67625EA0) is "1000.01.26466.24224".
+std::string file_version_of(uint32_t resource_time) {
+    return this_release_text + "." + std::to_string(resource_time / 65536) + "." + std::to_string(resource_time % 65536);
+}
+
 class VersionResource : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(VersionResource, FixedFileInformation) {
@@ -65,16 +78,13 @@ TEST_P(VersionResource, FixedFileInformation) {
     EXPECT_EQ(root.key, "VS_VERSION_INFO");
     EXPECT_EQ(root.type, 0);
     ASSERT_EQ(root.value.size(), 52u);
-    auto s = build_identity::settings();
-    const uint32_t release = static_cast<uint32_t>(std::stoul(s["release_number"]));
-    const uint32_t sub = static_cast<uint32_t>(std::stoul(s["sub_release_number"]));
     const struct {
         std::size_t index;
         const char *name;
         uint32_t expected;
     } fields[] = {
         {0, "dwSignature", 0xFEEF04BD}, {1, "dwStrucVersion", 0x10000},
-        {2, "dwFileVersionMS", release << 16 | sub}, {4, "dwProductVersionMS", release << 16 | sub},
+        {2, "dwFileVersionMS", this_release_ms}, {4, "dwProductVersionMS", this_release_ms},
         {5, "dwProductVersionLS", 0}, {6, "dwFileFlagsMask", 0}, {7, "dwFileFlags", 0},
         {8, "dwFileOS", 4}, {9, "dwFileType", 1}, {10, "dwFileSubtype", 0},
         {11, "dwFileDateMS", 0}, {12, "dwFileDateLS", 0},
@@ -98,9 +108,6 @@ TEST_P(VersionResource, StringTableHoldsTheEightStringsInTheirSlots) {
     EXPECT_EQ(table.key, "040904e4");
 
     auto s = build_identity::settings();
-    const uint32_t ls = r->root.dword(3);
-    const std::string sub = (s["sub_release_number"].size() == 1 ? "0" : "") + s["sub_release_number"];
-    const std::string product_version = s["release_number"] + "." + sub;
     const struct {
         const char *key;
         std::string value;
@@ -108,13 +115,12 @@ TEST_P(VersionResource, StringTableHoldsTheEightStringsInTheirSlots) {
     } expected[] = {
         {"CompanyName", s["company_name"], s["company_name"].size() + 1},
         {"FileDescription", s["product_name"], 40},
-        {"FileVersion",
-         product_version + "." + std::to_string(ls >> 16) + "." + std::to_string(ls & 0xFFFF), 25},
+        {"FileVersion", file_version_of(r->root.dword(3)), 25},
         {"InternalName", module, 25},
         {"LegalCopyright", s["legal_notice"], 45},
         {"OriginalFilename", build_identity::file_name(module), 25},
         {"ProductName", s["product_name"], 40},
-        {"ProductVersion", product_version, 20},
+        {"ProductVersion", this_release_text, 20},
     };
     ASSERT_EQ(table.children.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {

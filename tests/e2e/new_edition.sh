@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # A new edition is one line in catalog/editions.txt and one PO file: in a
-# scratch copy of the project, a Dutch edition made with msginit (a few keys
+# scratch copy of the project, an edition made with msginit (a few keys
 # translated, the rest left to English) passes qzcat check, builds, and
-# passes the suite's edition tests, with no other file touched.
+# passes the suite's edition tests, with no other file touched. Its locale
+# is the first of a few that the project does not have yet, so the test
+# still runs once one of them has become a real edition.
 #
 #   new_edition.sh SOURCE_DIR SCRATCH_DIR GENERATOR MAKE_PROGRAM C_COMPILER CXX_COMPILER
 set -euo pipefail
 source_dir=$1 scratch=$2 generator=$3 make_program=$4 c_compiler=$5 cxx_compiler=$6
-locale=nl
 jobs=4
 
 fail() { echo "new_edition: $*" >&2; exit 1; }
@@ -19,7 +20,15 @@ for part in CMakeLists.txt LICENSE cmake include runtime catalog tools docs test
   cp -R "$source_dir/$part" "$scratch/src/"
 done
 catalog="$scratch/src/catalog"
-[ ! -e "$catalog/$locale.po" ] || fail "the project has a $locale edition already; pick another locale"
+# The table's locales: the first column of every line that is not a comment.
+taken=" $(sed -n 's/^[[:space:]]*\([^#[:space:]|][^[:space:]|]*\)[[:space:]]*|.*/\1/p' "$catalog/editions.txt" | tr '\n' ' ')"
+locale=""
+for candidate in nl sv fi da nb cs hu pt; do
+  case "$taken" in *" $candidate "*) continue ;; esac
+  [ -e "$catalog/$candidate.po" ] || { locale=$candidate; break; }
+done
+[ -n "$locale" ] || fail "every candidate locale is an edition already; add one to the list"
+step "the new edition is $locale (the texts below are Dutch whatever its name)"
 
 step "making $locale.po with msginit"
 msginit --no-translator -l "$locale" -i "$catalog/messages.pot" -o "$catalog/$locale.po" >"$scratch/msginit.log" 2>&1 ||
@@ -42,7 +51,7 @@ translate 1090:3 "CLI-fout bij het maken van de verbinding: %s"
 translate 1090:24 "Kan tabel %#1s niet vergrendelen vanwege: %#2s"
 translate 1090:27 "Ongeldig UPDATELOCK_TYPE van %s.%n Stuurprogramma kan dit niet."
 translate 1090:133 "Servernaam:"
-printf '%-8s | %-19s | %-28s | %-49s | %-35s |\n' "$locale" Dutch "é ë ï ö" "" "" >>"$catalog/editions.txt"
+printf '%-8s | %-19s | %-28s | %-49s | %-35s |\n' "$locale" "New edition $locale" "é ë ï ö" "" "" >>"$catalog/editions.txt"
 
 step "configuring a scratch build with the tests in $scratch/build"
 cmake -S "$scratch/src" -B "$scratch/build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \

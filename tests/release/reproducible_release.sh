@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the release twice, from two clones of the current commit at
-# different paths, with different time zones, umasks and locales, and
+# different paths (the second with a blank in it), with different time
+# zones, umasks and locales, and
 # requires byte-identical archives and SHA256SUMS; then checks the
 # archives with check_release.sh. Builds every platform twice, so it runs
 # in CI (.ci/run), not in the test preset.
@@ -27,9 +28,9 @@ release_in() { # <clone dir> <TZ> <umask> <locale> [PLATFORM...]
 }
 
 release_in "$work/a/qzlex731" UTC 022 C "$@"
-release_in "$work/second/clone/at/another/path" Asia/Kolkata 077 C.UTF-8 "$@"
+release_in "$work/second/clone with a blank/at/another/path" Asia/Kolkata 077 C.UTF-8 "$@"
 
-first="$work/a/qzlex731/dist" second="$work/second/clone/at/another/path/dist"
+first="$work/a/qzlex731/dist" second="$work/second/clone with a blank/at/another/path/dist"
 (cd "$first" && ls) >"$work/first.list"
 (cd "$second" && ls) >"$work/second.list"
 diff -u "$work/first.list" "$work/second.list" >&2 || { echo "reproducible_release: FAIL: the two releases hold other files" >&2; exit 1; }

@@ -9,6 +9,14 @@
 
 namespace testing_host {
 
+// One shell word holding `s` as it is: a path with a blank or a quote in it
+// stays one argument.
+inline std::string shell_quoted(const std::string &s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 struct CommandResult {
     int status;
     std::string out; // standard output
