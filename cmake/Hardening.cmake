@@ -15,8 +15,11 @@
 # QZLEX_HARDENING_FORTIFY tells the artifact test whether fortified calls
 # are to be expected.
 
-include(CheckPIESupported)
-check_pie_supported(LANGUAGES C CXX)
+# Position-independent executables link with -pie only once this is known.
+if(NOT WIN32)
+  include(CheckPIESupported)
+  check_pie_supported(LANGUAGES C CXX)
+endif()
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
   set(QZLEX_HARDENING_CONTROL_FLOW -fcf-protection=full)
