@@ -10,15 +10,8 @@
 
 find_program(QZLEX_WINDRES NAMES ${CMAKE_RC_COMPILER} ${QZLEX_MINGW_TRIPLE}-windres windres REQUIRED)
 
-# A host with hardware shadow stacks in strict mode loads only DLLs marked
-# as compatible (IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT, in a debug
-# directory entry of its own); otherwise an unmarked DLL's code runs
-# without that protection. The module needs no code for it: it never unwinds,
-# jumps between stacks or rewrites a return address. Only binutils' PE
-# linker decides whether it can write the mark: older ones have no such
-# option, and the DLLs then go unmarked.
-include(CheckLinkerFlag)
-check_linker_flag(CXX "-Wl,--cetcompat" QZLEX_LINKER_MARKS_CET_COMPAT)
+# The mark for hosts with hardware shadow stacks, and the link that writes it.
+include("${CMAKE_CURRENT_LIST_DIR}/WindowsLink.cmake")
 
 # Ordinals hosts may bind by; they never change.
 set(QZLEX_EXPORT_ORDINAL_qzextent 1)
@@ -66,9 +59,14 @@ function(qzlex_windows_module target exports block)
 
   set(layout "${QZLEX_RUNTIME_DIR}/windows_module.ld")
   target_link_options(${target} PRIVATE
-    -nostdlib -nostartfiles -Wl,--entry=qzlex_dll_entry "-Wl,-T,${layout}"
-    -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va
-    $<$<BOOL:${QZLEX_LINKER_MARKS_CET_COMPAT}>:-Wl,--cetcompat>)
+    -nostdlib -nostartfiles -Wl,--entry=qzlex_dll_entry
+    -Wl,--dynamicbase -Wl,--nxcompat -Wl,--high-entropy-va)
+  # LLVM's linker takes no layout script, and needs none: it writes no
+  # import directory, constructor list or runtime table that nothing asked for.
+  if(NOT QZLEX_WINDOWS_LLD_LAUNCHER)
+    target_link_options(${target} PRIVATE "-Wl,-T,${layout}")
+  endif()
+  qzlex_windows_cet_link(${target})
   set_target_properties(${target} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${QZLEX_MODULE_OUTPUT_DIR}"
     # The import library is of no use to a host that loads by name; keep

@@ -3,7 +3,10 @@
 #pragma once
 
 #if defined(_WIN32)
-#define QZLEX_EXPORT extern "C" __declspec(dllexport)
+// A DLL exports what its .def file lists, each at its fixed ordinal. An
+// export directive in an object as well would let a linker (LLVM's does)
+// take the directive first and give the export a number of its own choosing.
+#define QZLEX_EXPORT extern "C"
 #else
 #define QZLEX_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

@@ -11,8 +11,9 @@
 #               (scripts/release.sh)
 #     deb       the Debian packaging tools, lintian, and what the packages'
 #               check builds with (scripts/deb.sh)
-#     windows   the mingw-w64 cross build and wine for its tests
-#               (scripts/windows.sh)
+#     windows   the mingw-w64 cross build, clang and LLVM's linker for the
+#               links that mark the images for shadow stacks, and wine for
+#               its tests (scripts/windows.sh)
 #     aarch64   the aarch64 cross build and qemu-user for its tests
 #               (scripts/aarch64.sh)
 set -euo pipefail
@@ -41,7 +42,7 @@ for group in "${groups[@]}"; do
     bench) packages+=(libbenchmark-dev icu-devtools libc-bin gettext) ;;
     windows)
       packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
-        wine wine64 zip make pkg-config) ;;
+        clang-16 lld-16 wine wine64 zip make pkg-config) ;;
     aarch64)
       packages+=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user) ;;
     *)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "cet_compat_mark.h"
+#include "image_file.h"
 #include "loaded_dll.h"
 
 namespace {
@@ -72,35 +74,39 @@ TEST_P(PeHeaders, SectionsHoldNoRuntimeTablesAndEntryIsCode) {
     EXPECT_TRUE(entry_in_code) << "entry point at " << entry;
 }
 
-// The extended DLL characteristics live in a debug directory entry of their
-// own; older headers do not name it.
-#ifndef IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS
-#define IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS 20
-#endif
-#ifndef IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT
-#define IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT 0x01
-#endif
-
-// Marked exactly when the build's linker could write the mark (binutils
-// without --cetcompat cannot): never claimed, never lost.
-TEST_P(PeHeaders, ShadowStackCompatibleWhenTheLinkerCanMarkIt) {
+// Marked exactly when the build marks its images (QZLEX_WINDOWS_CET_COMPAT
+// and a linker that can write the mark): never claimed, never lost.
+TEST_P(PeHeaders, ShadowStackCompatibleWhenTheBuildMarksIt) {
     LoadedDll dll(GetParam());
     ASSERT_TRUE(dll) << "error " << dll.load_error();
-    const IMAGE_DATA_DIRECTORY &debug = dll.directory(IMAGE_DIRECTORY_ENTRY_DEBUG);
-    const auto *entry = dll.at<IMAGE_DEBUG_DIRECTORY>(debug.VirtualAddress);
-    DWORD flags = 0;
-    for (DWORD i = 0; debug.VirtualAddress != 0 && i < debug.Size / sizeof(IMAGE_DEBUG_DIRECTORY); ++i, ++entry) {
-        if (entry->Type != IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS) continue;
-        ASSERT_GE(entry->SizeOfData, sizeof(DWORD));
-        ASSERT_NE(entry->AddressOfRawData, 0u) << "the entry's data is not mapped";
-        std::memcpy(&flags, dll.at(entry->AddressOfRawData), sizeof flags);
-    }
-    const bool marked = (flags & IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT) != 0;
+    const auto flags = windows_test::ex_dll_characteristics(
+        dll.headers(), [&dll](DWORD rva, DWORD) { return dll.at(rva); });
+    ASSERT_TRUE(flags) << GetParam() << ": the extended characteristics are not mapped";
+    const bool marked = (*flags & IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT) != 0;
     EXPECT_EQ(marked, QZLEX_TEST_CET_COMPAT != 0)
-        << GetParam() << (QZLEX_TEST_CET_COMPAT ? " is not marked" : " is marked, yet the linker was not asked to");
+        << GetParam() << (QZLEX_TEST_CET_COMPAT ? " is not marked" : " is marked, yet the build did not ask for it");
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, PeHeaders, ::testing::ValuesIn(windows_test::edition_modules()),
                          [](const auto &param_info) { return param_info.param; });
+
+// qzcat.exe is linked as the DLLs are, and marked with them; like them, the
+// loader may place it anywhere and its data is not executable.
+TEST(QzcatExe, RelocatableAndShadowStackCompatibleWhenTheBuildMarksIt) {
+    const windows_test::ImageFile exe(QZLEX_TEST_QZCAT_EXE);
+    const IMAGE_NT_HEADERS64 *nt = exe.headers();
+    ASSERT_NE(nt, nullptr) << QZLEX_TEST_QZCAT_EXE << " is not a 64-bit image";
+    EXPECT_EQ(nt->FileHeader.Characteristics & IMAGE_FILE_DLL, 0);
+    const WORD wanted = IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE | IMAGE_DLLCHARACTERISTICS_NX_COMPAT |
+                        IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA;
+    EXPECT_EQ(nt->OptionalHeader.DllCharacteristics & wanted, wanted);
+    EXPECT_NE(nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0u);
+    const auto flags =
+        windows_test::ex_dll_characteristics(*nt, [&exe](DWORD rva, DWORD size) { return exe.at(rva, size); });
+    ASSERT_TRUE(flags) << "the extended characteristics lie outside the file";
+    const bool marked = (*flags & IMAGE_DLLCHARACTERISTICS_EX_CET_COMPAT) != 0;
+    EXPECT_EQ(marked, QZLEX_TEST_CET_COMPAT != 0)
+        << (QZLEX_TEST_CET_COMPAT ? "qzcat.exe is not marked" : "qzcat.exe is marked, yet the build did not ask for it");
+}
 
 } // namespace

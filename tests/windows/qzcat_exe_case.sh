@@ -8,7 +8,8 @@
 #   -                      none
 #   copy:SOURCE            SOURCE as it is
 #   cut:N:SOURCE           the first N bytes of SOURCE
-#   patch:AT:HEX:SOURCE    SOURCE with the bytes HEX written at offset AT
+#   patch:AT:HEX:SOURCE    SOURCE with the bytes HEX written at offset AT, or
+#                          AT=pe+N: N bytes past the PE signature's start
 #   utf16:WORD:HEX:SOURCE  SOURCE with the bytes HEX written where WORD first
 #                          stands in UTF-16LE
 #   text                   a few bytes of text
@@ -16,7 +17,9 @@
 # does that too, with a copy of qzcat.exe run from WORK/app, beside a
 # qzlex731en.dll of text that the loader's own search would find first.
 # The file is WORK/qzlex731en.dll, and QZLEX_MODULE_DIR names WORK; in the
-# arguments and the message @FILE@ stands for the file as wine sees it.
+# arguments and the message @FILE@ stands for the file as wine sees it, and
+# in the message @SIGNATURE_END@ for where the source's PE signature ends
+# (the linker decides where it begins).
 set -u
 work=$1 status=$2 stream=$3 message=$4 file=$5
 shift 5
@@ -29,12 +32,15 @@ case "$file" in
   cd:*) here=1; file=${file#cd:} ;;
   decoy:*) here=1; decoy=1; file=${file#decoy:} ;;
 esac
+# Where the PE headers of a recipe's source start (e_lfanew, at byte 60).
+pe_start() { od -An -t u4 -j 60 -N 4 "$1" | tr -d ' '; }
 case "$file" in
   -) ;;
   copy:*) cp "${file#copy:}" "$dll" ;;
   cut:*) rest=${file#cut:}; head -c "${rest%%:*}" "${rest#*:}" >"$dll" ;;
   patch:*)
     rest=${file#patch:}; at=${rest%%:*}; rest=${rest#*:}; hex=${rest%%:*}; source=${rest#*:}
+    [[ "$at" == pe+* ]] && at=$(( $(pe_start "$source") + ${at#pe+} ))
     cp "$source" "$dll"
     printf "$(sed 's/../\\x&/g' <<<"$hex")" | dd of="$dll" bs=1 seek="$at" conv=notrunc status=none ;;
   utf16:*)
@@ -57,6 +63,9 @@ if [ "$decoy" -eq 1 ]; then
   done
 fi
 message=${message//@FILE@/$wine_file}
+if [[ "$message" == *@SIGNATURE_END@* ]]; then
+  message=${message//@SIGNATURE_END@/$(( $(pe_start "${file##*:}") + 4 ))}
+fi
 [ "$file" != "-" ] && export QZLEX_MODULE_DIR="Z:${work//\//\\}"
 
 if [ "$here" -eq 1 ]; then
