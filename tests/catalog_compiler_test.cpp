@@ -744,7 +744,7 @@ TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
 // directive stays plain, and the compiler accepts every form printed.
 TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
     const std::string master = " --master " + in_quotes(master_path());
-    const RunResult one = run(std::string(QZLEX_TEST_QZCC) + " number" + master + " 3 10 124");
+    const RunResult one = run(in_quotes(QZLEX_TEST_QZCC) + " number" + master + " 3 10 124");
     EXPECT_EQ(one.status, 0) << one.output;
     EXPECT_NE(one.output.find("CLI error trying to establish connection: %s\n"), std::string::npos) << one.output;
     EXPECT_EQ(one.output.find("%#1s"), std::string::npos) << one.output;
@@ -761,7 +761,7 @@ TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
         SCOPED_TRACE(tool);
         const bool qzcc = std::string(tool) == QZLEX_TEST_QZCC;
         const testing_host::CommandResult forms =
-            testing_host::run_command(std::string(tool) + " number" + (qzcc ? master : std::string()) + keys);
+            testing_host::run_command(in_quotes(tool) + " number" + (qzcc ? master : std::string()) + keys);
         ASSERT_EQ(forms.status, 0) << forms.err;
         std::istringstream lines(forms.out);
         std::string po = "msgid \"\"\nmsgstr \"Language: de\\nContent-Type: text/plain; charset=UTF-8\\n\"\n";
@@ -771,7 +771,7 @@ TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
             po += "\nmsgctxt \"" + e.msgctxt + "\"\nmsgid \"" + e.msgid + "\"\nmsgstr \"" + form + "\"\n";
         }
         write((dir / "de.po").string(), po);
-        const RunResult checked = run(std::string(QZLEX_TEST_QZCC) + " check" + master + " --editions " +
+        const RunResult checked = run(in_quotes(QZLEX_TEST_QZCC) + " check" + master + " --editions " +
                                       in_quotes(editions_path()) + " " + in_quotes((dir / "de.po").string()));
         EXPECT_EQ(checked.status, 0) << checked.output.substr(0, 2000);
     }
@@ -783,7 +783,7 @@ TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
 // they changed, and never over a file that is not the master.
 TEST_F(CompilerRun, TheMastersCommentsAreDerivedFromItsTexts) {
     const std::string master = (dir / "messages.pot").string();
-    const std::string comments = std::string(QZLEX_TEST_QZCC) + " comments --master " + in_quotes(master) +
+    const std::string comments = in_quotes(QZLEX_TEST_QZCC) + " comments --master " + in_quotes(master) +
                                  " --editions " + in_quotes(editions_path());
     std::string pot = read(master_path());
     write(master, pot);

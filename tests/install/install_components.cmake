@@ -65,7 +65,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find
                         -DASK_FOR_MODULES=ON -DEXPECT_EDITIONS=
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REGEX REPLACE "[ \n]+" " " err "${err}")
-if(NOT status OR NOT err MATCHES "the qzlex731 modules are not installed: no module in [^ ]*/development/lib/qzlex731")
+if(NOT status OR NOT err MATCHES "the qzlex731 modules are not installed: no module in .*/development/lib/qzlex731")
   message(FATAL_ERROR "asking for the missing modules ended with ${status}:\n${out}${err}")
 endif()
 # With the modules installed beside, the component is found.
