@@ -15,7 +15,7 @@
 
 #include "qzlex731/hostkit/malloc_host.h"
 #include "qzlex731/hostkit/module_library.h"
-#include "locations.h"
+#include "qzcat/locations.h"
 
 namespace {
 

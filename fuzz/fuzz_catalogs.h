@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "edition_profile.h"
-#include "master.h"
-#include "text_escape.h"
+#include "qzcc/edition_profile.h"
+#include "qzcc/master.h"
+#include "common/text_escape.h"
 
 namespace fuzz {
 
@@ -55,7 +55,7 @@ inline const std::vector<qzcc::EditionProfile> &profiles() {
 }
 
 // Bytes as printable ASCII, the rest as \xHH, for a failure report.
-inline std::string printable(const std::string &s) { return qzcc::escape_bytes(s, qzcc::Shown::ascii_only); }
+inline std::string printable(const std::string &s) { return common::escape_bytes(s, common::Shown::ascii_only); }
 
 // A broken property: says what and stops the run, so libFuzzer keeps the input.
 [[noreturn]] inline void fail(const std::string &what) {

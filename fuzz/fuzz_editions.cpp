@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "edition_profile.h"
+#include "qzcc/edition_profile.h"
 #include "fuzz_catalogs.h"
-#include "po_file.h"
+#include "qzcc/po_file.h"
 #include "qzlex731.h"
 
 namespace {

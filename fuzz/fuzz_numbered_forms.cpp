@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "directives.h"
-#include "edition.h"
+#include "qzcc/directives.h"
+#include "qzcc/edition.h"
 #include "fuzz_catalogs.h"
-#include "master.h"
+#include "qzcc/master.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "binary_checks.h"
-#include "module_file.h"
-#include "pe_file.h"
+#include "binfmt/module_file.h"
+#include "binfmt/pe_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     const std::span<const unsigned char> input(data, size);

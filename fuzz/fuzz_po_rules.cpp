@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "edition.h"
+#include "qzcc/edition.h"
 #include "fuzz_catalogs.h"
-#include "master.h"
-#include "po_file.h"
-#include "utf8.h"
+#include "qzcc/master.h"
+#include "qzcc/po_file.h"
+#include "common/utf8.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void check_accepted(const qzcc::Edition &edition, const qzcc::Master &master) {
         const std::string what = edition.locale + " key " + std::to_string(t.key) + " accepted as \"" +
                                  fuzz::printable(t.text) + "\"";
         if (t.text.empty()) fuzz::fail(what + ": empty");
-        if (qzcc::decode_utf8(t.text).bad_offset) fuzz::fail(what + ": invalid UTF-8");
+        if (common::decode_utf8(t.text).bad_offset) fuzz::fail(what + ": invalid UTF-8");
         if (std::any_of(t.text.begin(), t.text.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
             fuzz::fail(what + ": a control character");

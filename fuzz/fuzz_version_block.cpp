@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "binary_checks.h"
-#include "version_block.h"
+#include "binfmt/version_block.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "edition.h"
+#include "qzcc/edition.h"
 #include "fuzz_catalogs.h"
-#include "po_file.h"
+#include "qzcc/po_file.h"
 #include "qzlex731.h"
 
 namespace fuzz {

@@ -1,5 +1,5 @@
 // The build record of this build. Its definition is generated once per
-// build (tools/resgen) and linked unchanged into every edition.
+// build (buildtime/qzresgen) and linked unchanged into every edition.
 #pragma once
 
 #include "module_export.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "module_file.h"
-#include "pe_file.h"
+#include "binfmt/module_file.h"
+#include "binfmt/pe_file.h"
 #include "pe_image.h"
-#include "version_block.h"
+#include "binfmt/version_block.h"
 
 namespace {
 

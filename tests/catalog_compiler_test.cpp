@@ -12,11 +12,11 @@
 #include <sys/stat.h>
 
 #include "built_modules.h"
-#include "diagnostics.h"
-#include "directives.h"
-#include "po_file.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/directives.h"
+#include "qzcc/po_file.h"
 #include "run_command.h"
-#include "text_escape.h"
+#include "common/text_escape.h"
 
 namespace {
 
@@ -849,17 +849,17 @@ TEST_F(CompilerRun, TheMastersCommentsAreDerivedFromItsTexts) {
 TEST(EscapeBytes, EachWayOfShowingKeepsOnlyWhatItMay) {
     const struct {
         std::string bytes;
-        qzcc::Shown shown;
+        common::Shown shown;
         const char *expected;
     } cases[] = {
-        {"ab \"c\\", qzcc::Shown::utf8, "ab \"c\\"},
-        {"\x1b[2J\r\n\x7f", qzcc::Shown::utf8, "\\x1B[2J\\x0D\\x0A\\x7F"},
-        {"caf\xc3\xa9", qzcc::Shown::utf8, "caf\xc3\xa9"},
-        {"caf\xc3\xa9", qzcc::Shown::ascii_only, "caf\\xC3\\xA9"},
-        {std::string("a\0\"\\", 4), qzcc::Shown::ascii_only, "a\\x00\"\\"},
-        {std::string("a\0\"\\\xff", 5), qzcc::Shown::ascii_quoted, "a\\x00\\x22\\x5C\\xFF"},
+        {"ab \"c\\", common::Shown::utf8, "ab \"c\\"},
+        {"\x1b[2J\r\n\x7f", common::Shown::utf8, "\\x1B[2J\\x0D\\x0A\\x7F"},
+        {"caf\xc3\xa9", common::Shown::utf8, "caf\xc3\xa9"},
+        {"caf\xc3\xa9", common::Shown::ascii_only, "caf\\xC3\\xA9"},
+        {std::string("a\0\"\\", 4), common::Shown::ascii_only, "a\\x00\"\\"},
+        {std::string("a\0\"\\\xff", 5), common::Shown::ascii_quoted, "a\\x00\\x22\\x5C\\xFF"},
     };
-    for (const auto &c : cases) EXPECT_EQ(qzcc::escape_bytes(c.bytes, c.shown), c.expected) << c.expected;
+    for (const auto &c : cases) EXPECT_EQ(common::escape_bytes(c.bytes, c.shown), c.expected) << c.expected;
 }
 
 } // namespace

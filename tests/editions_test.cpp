@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "catalog_reader.h"
-#include "edition.h"
-#include "edition_profile.h"
-#include "master.h"
+#include "qzcc/edition.h"
+#include "qzcc/edition_profile.h"
+#include "qzcc/master.h"
 
 namespace {
 

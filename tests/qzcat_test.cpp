@@ -15,8 +15,8 @@
 
 #include "built_modules.h"
 #include "catalog_reader.h"
-#include "elf_file.h"
-#include "module_file.h"
+#include "binfmt/elf_file.h"
+#include "binfmt/module_file.h"
 #include "pe_image.h"
 #include "run_command.h"
 

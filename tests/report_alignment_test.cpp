@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "built_modules.h"
-#include "diagnostics.h"
-#include "report_alignment.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/report_alignment.h"
 #include "run_command.h"
 
 namespace {

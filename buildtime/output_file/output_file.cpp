@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "output_file/output_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "diagnostics.h"
-#include "directives.h"
-#include "master.h"
-#include "output_file.h"
+#include "qzcc/commands.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/directives.h"
+#include "qzcc/master.h"
+#include "output_file/output_file.h"
 #include "qzlex731.h"
-#include "table_writer.h"
+#include "qzcc/table_writer.h"
 
 namespace qzcc {
 namespace {

@@ -1,21 +1,21 @@
-#include "commands.h"
+#include "qzcc/commands.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
 
-#include "diagnostics.h"
-#include "directives.h"
-#include "edition.h"
-#include "edition_profile.h"
-#include "master.h"
-#include "native_path.h"
-#include "output_file.h"
-#include "po_file.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/directives.h"
+#include "qzcc/edition.h"
+#include "qzcc/edition_profile.h"
+#include "qzcc/master.h"
+#include "native_path/native_path.h"
+#include "output_file/output_file.h"
+#include "qzcc/po_file.h"
 #include "qzlex731.h"
-#include "table_writer.h"
-#include "text_escape.h"
+#include "qzcc/table_writer.h"
+#include "common/text_escape.h"
 
 namespace qzcc {
 namespace {
@@ -94,7 +94,7 @@ int run_number(const std::string &master_path, const std::vector<std::string> &k
         if (k.empty() || ec != std::errc() || end != k.data() + k.size() || key < FIRST_MESSAGE_KEY ||
             key > LAST_MESSAGE_KEY) {
             std::cerr << "qzcc: a key is a number from " << FIRST_MESSAGE_KEY << " to " << LAST_MESSAGE_KEY
-                      << ", found '" << escape_bytes(k) << "'\n";
+                      << ", found '" << common::escape_bytes(k) << "'\n";
             return 2;
         }
         numbers.push_back(key);
@@ -106,7 +106,7 @@ int run_number(const std::string &master_path, const std::vector<std::string> &k
     for (int key : numbers) {
         const MasterEntry *e = master.find(MESSAGE_SET_NUMBER, key);
         if (e == nullptr) {
-            std::cerr << "qzcc: no key " << key << " in " << escape_bytes(master_path) << "\n";
+            std::cerr << "qzcc: no key " << key << " in " << common::escape_bytes(master_path) << "\n";
             status = 1;
             continue;
         }
@@ -136,7 +136,7 @@ int run_editions(const std::string &editions, const std::string *expected) {
     }
     if (expected != nullptr) {
         if (*expected == list) return 0;
-        std::cerr << escape_bytes(editions) << ": error: the build makes the editions \"" << escape_bytes(*expected)
+        std::cerr << common::escape_bytes(editions) << ": error: the build makes the editions \"" << common::escape_bytes(*expected)
                   << "\", the table lists \"" << list << "\"; configure again\n";
         return 1;
     }

@@ -1,8 +1,8 @@
-#include "diagnostics.h"
+#include "qzcc/diagnostics.h"
 
 #include <iostream>
 
-#include "text_escape.h"
+#include "common/text_escape.h"
 
 namespace qzcc {
 
@@ -32,11 +32,11 @@ void Diagnostics::warning(const std::string &file, Location where, std::string m
 std::string Diagnostics::render() const {
     std::string out;
     for (const Diagnostic &d : items_) {
-        out += escape_bytes(d.file);
+        out += common::escape_bytes(d.file);
         if (d.line != 0) out += ":" + std::to_string(d.line);
         if (d.line != 0 && d.column != 0) out += ":" + std::to_string(d.column);
         out += d.severity == Diagnostic::Severity::error ? ": error: " : ": warning: ";
-        out += escape_bytes(d.message) + "\n";
+        out += common::escape_bytes(d.message) + "\n";
     }
     auto plural = [](std::size_t n, const char *what) {
         return std::to_string(n) + " more " + what + (n == 1 ? "" : "s");

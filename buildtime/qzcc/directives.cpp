@@ -1,4 +1,4 @@
-#include "directives.h"
+#include "qzcc/directives.h"
 
 #include <array>
 

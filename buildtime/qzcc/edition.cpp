@@ -1,12 +1,12 @@
-#include "edition.h"
+#include "qzcc/edition.h"
 
 #include <algorithm>
 #include <map>
 
-#include "directives.h"
-#include "report_alignment.h"
-#include "po_header.h"
-#include "utf8.h"
+#include "qzcc/directives.h"
+#include "qzcc/report_alignment.h"
+#include "qzcc/po_header.h"
+#include "common/utf8.h"
 
 namespace qzcc {
 namespace {
@@ -88,23 +88,23 @@ private:
     }
 
     bool check_encoding() {
-        utf8_ = decode_utf8(text_);
+        utf8_ = common::decode_utf8(text_);
         if (utf8_.bad_offset) {
             error_at(*utf8_.bad_offset, "invalid UTF-8; texts are UTF-8");
             return false;
         }
         bool ok = true;
-        for (const CodePoint &cp : utf8_.code_points) {
+        for (const common::CodePoint &cp : utf8_.code_points) {
             if (diags_.entry_full()) return false;
             const char32_t c = cp.value;
             if (c == 0xFEFF) {
                 error_at(cp.offset, "byte-order mark; texts carry none");
                 ok = false;
             } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-                error_at(cp.offset, "control character " + code_point_name(c) + "; a line break is written %n");
+                error_at(cp.offset, "control character " + common::code_point_name(c) + "; a line break is written %n");
                 ok = false;
             } else if (!profile_.allows(c)) {
-                error_at(cp.offset, "character " + code_point_name(c) + " (" + encode_utf8(c) + ")" +
+                error_at(cp.offset, "character " + common::code_point_name(c) + " (" + common::encode_utf8(c) + ")" +
                                         " is not used in the " + profile_.language +
                                         " edition; allowed outside ASCII: " + profile_.allowed_description());
             }
@@ -299,20 +299,20 @@ private:
 
     // The code points are in offset order: a binary search keeps the
     // check of many marks in a long text linear in effect.
-    const CodePoint *code_point_starting(std::size_t offset) const {
+    const common::CodePoint *code_point_starting(std::size_t offset) const {
         auto it = std::lower_bound(utf8_.code_points.begin(), utf8_.code_points.end(), offset,
-                                   [](const CodePoint &cp, std::size_t o) { return cp.offset < o; });
+                                   [](const common::CodePoint &cp, std::size_t o) { return cp.offset < o; });
         return it != utf8_.code_points.end() && it->offset == offset ? &*it : nullptr;
     }
     char32_t code_point_before(std::size_t offset) const {
         auto it = std::lower_bound(utf8_.code_points.begin(), utf8_.code_points.end(), offset,
-                                   [](const CodePoint &cp, std::size_t o) { return cp.offset < o; });
+                                   [](const common::CodePoint &cp, std::size_t o) { return cp.offset < o; });
         if (it == utf8_.code_points.begin()) return 0;
         --it;
         return it->offset + it->length == offset ? it->value : 0;
     }
     char32_t code_point_at(std::size_t offset) const {
-        const CodePoint *cp = code_point_starting(offset);
+        const common::CodePoint *cp = code_point_starting(offset);
         return cp != nullptr ? cp->value : 0;
     }
 
@@ -322,7 +322,7 @@ private:
     const std::string &text_;
     const TextSite &site_;
     Diagnostics &diags_;
-    Utf8Result utf8_;
+    common::Utf8Result utf8_;
 };
 
 } // namespace

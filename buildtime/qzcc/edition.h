@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics.h"
-#include "edition_profile.h"
-#include "master.h"
-#include "po_file.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/edition_profile.h"
+#include "qzcc/master.h"
+#include "qzcc/po_file.h"
 
 namespace qzcc {
 

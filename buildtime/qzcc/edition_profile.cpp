@@ -1,11 +1,11 @@
-#include "edition_profile.h"
+#include "qzcc/edition_profile.h"
 
 #include <charconv>
 #include <string_view>
 
-#include "po_file.h"
+#include "qzcc/po_file.h"
 #include "qzlex731.h"
-#include "utf8.h"
+#include "common/utf8.h"
 
 namespace qzcc {
 namespace {
@@ -167,7 +167,7 @@ private:
             }
             c = static_cast<char32_t>(value);
         } else {
-            const Utf8Result r = decode_utf8(std::string(w));
+            const common::Utf8Result r = common::decode_utf8(std::string(w));
             if (r.bad_offset || r.code_points.size() != 1) {
                 bad(w, "not one character: \"" + std::string(w) + "\"");
                 return;
@@ -175,7 +175,7 @@ private:
             c = r.code_points[0].value;
         }
         if (c < 0x80 || (c >= 0x80 && c < 0xA0) || c == 0xFEFF) {
-            bad(w, code_point_name(c) + " is not listed here: only characters outside ASCII are, never a control character");
+            bad(w, common::code_point_name(c) + " is not listed here: only characters outside ASCII are, never a control character");
             return;
         }
         into.insert(c);
@@ -211,15 +211,15 @@ std::string EditionProfile::allowed_description() const {
     if (katakana) add("katakana");
     if (cjk) add("CJK ideographs");
     if (hangul) add("Hangul syllables");
-    for (char32_t c : letters) add(encode_utf8(c));
-    for (char32_t c : punctuation) add(code_point_name(c) + " " + encode_utf8(c));
+    for (char32_t c : letters) add(common::encode_utf8(c));
+    for (char32_t c : punctuation) add(common::code_point_name(c) + " " + common::encode_utf8(c));
     return out.empty() ? "none" : out;
 }
 
 std::vector<EditionProfile> parse_profiles(const std::string &path, const std::string &text,
                                            Diagnostics &diags) {
     std::vector<EditionProfile> out;
-    if (const auto encoding = other_unicode_encoding(text)) {
+    if (const auto encoding = common::other_unicode_encoding(text)) {
         diags.error(path, Location{1, 1}, "the file is " + *encoding + " (it starts with a " + *encoding +
                                               " byte-order mark); save it as UTF-8 without BOM");
         return out;
@@ -233,11 +233,11 @@ std::vector<EditionProfile> parse_profiles(const std::string &path, const std::s
             const auto b = static_cast<unsigned char>(line[i]);
             if ((b < 0x20 && b != '\t') || b == 0x7F) {
                 diags.error(path, Location{number, characters(line.substr(0, i)) + 1},
-                            "control character " + code_point_name(b) + " in the edition table");
+                            "control character " + common::code_point_name(b) + " in the edition table");
                 return;
             }
         }
-        const Utf8Result utf8 = decode_utf8(std::string(line));
+        const common::Utf8Result utf8 = common::decode_utf8(std::string(line));
         if (utf8.bad_offset) {
             diags.error(path, Location{number, characters(line.substr(0, *utf8.bad_offset)) + 1},
                         "invalid UTF-8; the edition table is UTF-8");

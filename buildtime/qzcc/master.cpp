@@ -1,14 +1,14 @@
-#include "master.h"
+#include "qzcc/master.h"
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 
-#include "directives.h"
-#include "po_file.h"
-#include "po_header.h"
+#include "qzcc/directives.h"
+#include "qzcc/po_file.h"
+#include "qzcc/po_header.h"
 #include "qzlex731.h"
-#include "utf8.h"
+#include "common/utf8.h"
 
 namespace qzcc {
 namespace {
@@ -51,7 +51,7 @@ void check_master_text(const std::string &path, std::size_t line, int key,
         if (!options.fixture) diags.error(path, whole(), where + "empty text; every key needs one");
         return;
     }
-    const Utf8Result utf8 = decode_utf8(text);
+    const common::Utf8Result utf8 = common::decode_utf8(text);
     if (utf8.bad_offset) {
         diags.error(path, at(*utf8.bad_offset), where + "invalid UTF-8; the English texts are printable ASCII");
         return;
@@ -59,7 +59,7 @@ void check_master_text(const std::string &path, std::size_t line, int key,
     for (std::size_t i = 0; i < text.size() && !diags.entry_full(); ++i) {
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x20 || b == 0x7F) {
-            diags.error(path, at(i), where + "control character " + code_point_name(b) + "; a line break is written %n");
+            diags.error(path, at(i), where + "control character " + common::code_point_name(b) + "; a line break is written %n");
         } else if (b >= 0x80) {
             diags.error(path, at(i), where + "non-ASCII character; the English texts are printable ASCII");
             while (i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) ++i;

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostics.h"
-#include "po_file.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/po_file.h"
 
 namespace qzcc {
 

@@ -1,16 +1,16 @@
-#include "master_comments.h"
+#include "qzcc/master_comments.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
 
-#include "commands.h"
-#include "diagnostics.h"
-#include "directives.h"
-#include "edition.h"
-#include "output_file.h"
-#include "po_file.h"
+#include "qzcc/commands.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/directives.h"
+#include "qzcc/edition.h"
+#include "output_file/output_file.h"
+#include "qzcc/po_file.h"
 #include "qzlex731.h"
 
 namespace qzcc {

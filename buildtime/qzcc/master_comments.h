@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "edition_profile.h"
-#include "master.h"
+#include "qzcc/edition_profile.h"
+#include "qzcc/master.h"
 
 namespace qzcc {
 

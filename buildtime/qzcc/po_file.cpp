@@ -1,4 +1,4 @@
-#include "po_file.h"
+#include "qzcc/po_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "native_path.h"
-#include "utf8.h"
+#include "native_path/native_path.h"
+#include "common/utf8.h"
 
 namespace qzcc {
 namespace {
@@ -342,7 +342,7 @@ Location PoString::at(std::size_t offset) const {
 }
 
 PoFile parse_po(const std::string &path, const std::string &text, Diagnostics &diags) {
-    if (const auto encoding = other_unicode_encoding(text)) {
+    if (const auto encoding = common::other_unicode_encoding(text)) {
         diags.error(path, Location{1, 1}, "the file is " + *encoding + " (it starts with a " + *encoding +
                                               " byte-order mark); save it as UTF-8 without BOM");
         PoFile unreadable;

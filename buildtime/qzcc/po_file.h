@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "diagnostics.h"
+#include "qzcc/diagnostics.h"
 
 namespace qzcc {
 

@@ -1,4 +1,4 @@
-#include "po_header.h"
+#include "qzcc/po_header.h"
 
 #include <optional>
 #include <string>

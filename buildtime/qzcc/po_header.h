@@ -2,9 +2,9 @@
 // master and the editions are checked here, in one place.
 #pragma once
 
-#include "diagnostics.h"
-#include "edition_profile.h"
-#include "po_file.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/edition_profile.h"
+#include "qzcc/po_file.h"
 
 namespace qzcc {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "master_comments.h"
-#include "text_escape.h"
+#include "qzcc/commands.h"
+#include "qzcc/master_comments.h"
+#include "common/text_escape.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ std::string usage_text() {
 }
 
 int usage_error(const std::string &message) {
-    std::cerr << "qzcc: " << qzcc::escape_bytes(message) << "\n" << usage_text();
+    std::cerr << "qzcc: " << common::escape_bytes(message) << "\n" << usage_text();
     return 2;
 }
 

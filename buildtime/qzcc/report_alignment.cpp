@@ -1,11 +1,11 @@
-#include "report_alignment.h"
+#include "qzcc/report_alignment.h"
 
 #include <map>
 #include <optional>
 #include <vector>
 
-#include "directives.h"
-#include "utf8.h"
+#include "qzcc/directives.h"
+#include "common/utf8.h"
 
 namespace qzcc {
 namespace {
@@ -52,13 +52,13 @@ bool in(const Range (&table)[N], char32_t c) {
 // Empty when the text is not valid UTF-8 (reported elsewhere).
 std::vector<std::optional<int>> value_columns(const std::string &text) {
     std::vector<std::optional<int>> lines(1);
-    const Utf8Result utf8 = decode_utf8(text);
+    const common::Utf8Result utf8 = common::decode_utf8(text);
     if (utf8.bad_offset) return {};
     const std::vector<Directive> directives = parse_directives(text).directives;
     std::size_t next = 0; // the next directive
     int column = 0;
     bool labelled = false, value_seen = false;
-    for (const CodePoint &cp : utf8.code_points) {
+    for (const common::CodePoint &cp : utf8.code_points) {
         if (next < directives.size() && cp.offset > directives[next].offset) {
             if (cp.offset < directives[next].offset + directives[next].length) continue; // inside it
             ++next;

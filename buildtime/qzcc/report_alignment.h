@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "diagnostics.h"
+#include "qzcc/diagnostics.h"
 
 namespace qzcc {
 

@@ -1,10 +1,10 @@
-#include "table_writer.h"
+#include "qzcc/table_writer.h"
 
 #include <cstdio>
 #include <map>
 
 #include "qzlex731.h"
-#include "text_escape.h"
+#include "common/text_escape.h"
 
 namespace qzcc {
 namespace {
@@ -32,7 +32,7 @@ std::string literal(const std::string &text) {
 
 std::string render_tables(const Edition &edition, const std::string &provenance) {
     std::string out;
-    out += std::string(table_source_marker) + escape_bytes(provenance) + ". Do not edit.\n";
+    out += std::string(table_source_marker) + common::escape_bytes(provenance) + ". Do not edit.\n";
     out += "#include \"catalog_tables.h\"\n\nnamespace qzlex {\nnamespace {\n\n";
     for (const EditionText &t : edition.texts)
         out += "constexpr char text_" + std::to_string(t.set) + "_" + std::to_string(t.key) +

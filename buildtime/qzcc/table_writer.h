@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "diagnostics.h"
-#include "edition.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/edition.h"
 
 namespace qzcc {
 

@@ -1,4 +1,4 @@
-#include "build_clock.h"
+#include "qzresgen/build_clock.h"
 
 #include <charconv>
 #include <cstdlib>

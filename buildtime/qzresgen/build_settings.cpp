@@ -1,4 +1,4 @@
-#include "build_settings.h"
+#include "qzresgen/build_settings.h"
 
 #include <cerrno>
 #include <charconv>

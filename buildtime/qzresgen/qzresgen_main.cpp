@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "build_clock.h"
-#include "build_settings.h"
-#include "date_text.h"
-#include "output_file.h"
-#include "record_source.h"
-#include "section_source.h"
-#include "version_block.h"
+#include "qzresgen/build_clock.h"
+#include "qzresgen/build_settings.h"
+#include "qzresgen/date_text.h"
+#include "output_file/output_file.h"
+#include "qzresgen/record_source.h"
+#include "qzresgen/section_source.h"
+#include "qzresgen/version_block.h"
 
 namespace {
 

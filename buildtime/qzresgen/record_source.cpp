@@ -1,4 +1,4 @@
-#include "record_source.h"
+#include "qzresgen/record_source.h"
 
 #include <sstream>
 #include <utility>

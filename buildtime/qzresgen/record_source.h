@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "build_settings.h"
+#include "qzresgen/build_settings.h"
 
 namespace resgen {
 

@@ -1,4 +1,4 @@
-#include "section_source.h"
+#include "qzresgen/section_source.h"
 
 #include <cstdio>
 

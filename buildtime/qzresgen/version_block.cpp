@@ -1,4 +1,4 @@
-#include "version_block.h"
+#include "qzresgen/version_block.h"
 
 #include <cstdio>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "build_settings.h"
+#include "qzresgen/build_settings.h"
 
 namespace resgen {
 

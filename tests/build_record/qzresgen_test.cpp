@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "run_command.h"
-#include "version_block.h"
+#include "binfmt/version_block.h"
 
 namespace {
 

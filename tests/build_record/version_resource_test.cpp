@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "build_identity.h"
-#include "elf_file.h"
+#include "binfmt/elf_file.h"
 #include "loaded_module.h"
-#include "module_file.h"
-#include "version_block.h"
+#include "binfmt/module_file.h"
+#include "binfmt/version_block.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "elf_file.h"
+#include "binfmt/elf_file.h"
 
 #include <cstring>
 
-#include "byte_view.h"
+#include "binfmt/byte_view.h"
 
 namespace binfmt {
 namespace {

@@ -1,4 +1,4 @@
-#include "module_file.h"
+#include "binfmt/module_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "elf_file.h"
-#include "native_path.h"
-#include "pe_file.h"
+#include "binfmt/elf_file.h"
+#include "native_path/native_path.h"
+#include "binfmt/pe_file.h"
 
 namespace binfmt {
 namespace {

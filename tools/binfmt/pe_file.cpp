@@ -1,9 +1,9 @@
-#include "pe_file.h"
+#include "binfmt/pe_file.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "byte_view.h"
+#include "binfmt/byte_view.h"
 
 namespace binfmt {
 namespace {

@@ -1,4 +1,4 @@
-#include "version_block.h"
+#include "binfmt/version_block.h"
 
 namespace binfmt {
 namespace {

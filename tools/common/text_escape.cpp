@@ -1,6 +1,6 @@
-#include "text_escape.h"
+#include "common/text_escape.h"
 
-namespace qzcc {
+namespace common {
 
 std::string escape_bytes(std::string_view bytes, Shown shown) {
     static const char digits[] = "0123456789ABCDEF";
@@ -20,4 +20,4 @@ std::string escape_bytes(std::string_view bytes, Shown shown) {
     return out;
 }
 
-} // namespace qzcc
+} // namespace common

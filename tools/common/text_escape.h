@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qzcc {
+namespace common {
 
 enum class Shown {
     utf8,       // UTF-8 letters stay as they are; control bytes are escaped
@@ -16,4 +16,4 @@ enum class Shown {
 
 std::string escape_bytes(std::string_view bytes, Shown shown = Shown::utf8);
 
-} // namespace qzcc
+} // namespace common

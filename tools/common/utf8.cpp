@@ -1,8 +1,8 @@
-#include "utf8.h"
+#include "common/utf8.h"
 
 #include <cstdio>
 
-namespace qzcc {
+namespace common {
 
 Utf8Result decode_utf8(const std::string &text) {
     Utf8Result result;
@@ -79,4 +79,4 @@ std::optional<std::string> other_unicode_encoding(std::string_view text) {
     return std::nullopt;
 }
 
-} // namespace qzcc
+} // namespace common

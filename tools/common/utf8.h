@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qzcc {
+namespace common {
 
 struct CodePoint {
     char32_t value;
@@ -36,4 +36,4 @@ std::string encode_utf8(char32_t c);
 // UTF-8 at all, and is refused as a whole rather than line by line.
 std::optional<std::string> other_unicode_encoding(std::string_view text);
 
-} // namespace qzcc
+} // namespace common

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <utility>
 
-#include "module_file.h"
-#include "native_path.h"
+#include "binfmt/module_file.h"
+#include "native_path/native_path.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "arguments.h"
+#include "qzcat/arguments.h"
 
 #include <charconv>
 

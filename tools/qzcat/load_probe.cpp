@@ -1,4 +1,4 @@
-#include "load_probe.h"
+#include "qzcat/load_probe.h"
 
 #include "qzlex731/hostkit/module_library.h"
 

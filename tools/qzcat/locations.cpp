@@ -1,10 +1,10 @@
-#include "locations.h"
+#include "qzcat/locations.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "native_path.h"
+#include "native_path/native_path.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
-#include "commands.h"
-#include "directives.h"
-#include "edition.h"
-#include "edition_profile.h"
-#include "locations.h"
-#include "master.h"
-#include "open_edition.h"
-#include "output.h"
-#include "text_escape.h"
-#include "utf8_arguments.h"
-#include "version_view.h"
+#include "qzcat/arguments.h"
+#include "qzcc/commands.h"
+#include "qzcc/directives.h"
+#include "qzcc/edition.h"
+#include "qzcc/edition_profile.h"
+#include "qzcat/locations.h"
+#include "qzcc/master.h"
+#include "qzcat/open_edition.h"
+#include "qzcat/output.h"
+#include "common/text_escape.h"
+#include "qzcat/utf8_arguments.h"
+#include "qzcat/version_view.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int help() {
 
 // The message may quote an argument: its control bytes are shown escaped.
 int usage_error(const std::string &message) {
-    std::cerr << "qzcat: " << qzcc::escape_bytes(message) << "\n" << usage_text << "Try 'qzcat --help' for more.\n";
+    std::cerr << "qzcat: " << common::escape_bytes(message) << "\n" << usage_text << "Try 'qzcat --help' for more.\n";
     return 2;
 }
 
@@ -138,7 +138,7 @@ int show(const std::string &key_text) {
         }
         const auto lookup = edition.look_up(*key);
         if (lookup.text) {
-            write_raw(qzcc::escape_bytes(p.locale) + "  " + *lookup.text + "\n");
+            write_raw(common::escape_bytes(p.locale) + "  " + *lookup.text + "\n");
         } else if (lookup.broken) {
             complain(lookup.problem);
             status = 1;
@@ -184,8 +184,8 @@ int stats() {
                 status = 1;
             }
         }
-        std::printf("%-7s %-20s %-12s %10d %15d %17d\n", qzcc::escape_bytes(p.locale).c_str(),
-                    qzcc::escape_bytes(p.language).c_str(), qzcc::escape_bytes(qzlex731::hostkit::module_name(p.locale)).c_str(),
+        std::printf("%-7s %-20s %-12s %10d %15d %17d\n", common::escape_bytes(p.locale).c_str(),
+                    common::escape_bytes(p.language).c_str(), common::escape_bytes(qzlex731::hostkit::module_name(p.locale)).c_str(),
                     counts[qzcc::TextKind::translated],
                     counts[qzcc::TextKind::numbered_english], counts[qzcc::TextKind::english]);
     }

@@ -1,12 +1,12 @@
-#include "open_edition.h"
+#include "qzcat/open_edition.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "load_probe.h"
+#include "qzcat/load_probe.h"
 #include "qzlex731/hostkit/malloc_host.h"
-#include "module_file.h"
-#include "native_path.h"
+#include "binfmt/module_file.h"
+#include "native_path/native_path.h"
 
 namespace qzcat {
 

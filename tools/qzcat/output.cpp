@@ -1,10 +1,10 @@
-#include "output.h"
+#include "qzcat/output.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "text_escape.h"
+#include "common/text_escape.h"
 
 namespace qzcat {
 
@@ -12,7 +12,7 @@ void write_raw(const std::string &s) { std::fwrite(s.data(), 1, s.size(), stdout
 
 void complain(const std::string &message) {
     std::fflush(stdout);
-    const std::string line = "qzcat: " + qzcc::escape_bytes(message) + "\n";
+    const std::string line = "qzcat: " + common::escape_bytes(message) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

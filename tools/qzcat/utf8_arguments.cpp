@@ -1,9 +1,9 @@
-#include "utf8_arguments.h"
+#include "qzcat/utf8_arguments.h"
 
 #if defined(_WIN32)
 #include <cwchar>
 
-#include "native_path.h"
+#include "native_path/native_path.h"
 
 #include <shellapi.h>
 #endif

@@ -1,24 +1,24 @@
-#include "version_view.h"
+#include "qzcat/version_view.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
-#include "load_probe.h"
-#include "module_file.h"
-#include "native_path.h"
-#include "output.h"
+#include "qzcat/load_probe.h"
+#include "binfmt/module_file.h"
+#include "native_path/native_path.h"
+#include "qzcat/output.h"
 #include "qzlex731/hostkit/module_library.h"
-#include "pe_file.h"
-#include "text_escape.h"
-#include "version_block.h"
+#include "binfmt/pe_file.h"
+#include "common/text_escape.h"
+#include "binfmt/version_block.h"
 
 namespace qzcat {
 namespace {
 
 // Texts come from a file: anything but printable ASCII is shown escaped.
-std::string shown(const std::string &s) { return "\"" + qzcc::escape_bytes(s, qzcc::Shown::ascii_quoted) + "\""; }
+std::string shown(const std::string &s) { return "\"" + common::escape_bytes(s, common::Shown::ascii_quoted) + "\""; }
 
 void line(const std::string &name, const std::string &value) {
     std::printf("  %-24s %s\n", name.c_str(), value.c_str());
@@ -80,7 +80,7 @@ void print_resource(const binfmt::VersionInfo &v, const char *where) {
     std::string table;
     for (const binfmt::VersionString &s : v.strings) {
         if (s.table != table) std::printf("  String table %s\n", shown(table = s.table).c_str());
-        std::printf("    %-22s %s (slot %u)\n", qzcc::escape_bytes(s.key, qzcc::Shown::ascii_only).c_str(), shown(s.value).c_str(),
+        std::printf("    %-22s %s (slot %u)\n", common::escape_bytes(s.key, common::Shown::ascii_only).c_str(), shown(s.value).c_str(),
                     unsigned{s.slot_width});
     }
     for (uint32_t t : v.translations) {
@@ -111,13 +111,13 @@ int show_version(const std::string &given) {
         complain(path + ": " + refusal->reason);
         return 1;
     }
-    std::printf("%s  %s\n\n", qzcc::escape_bytes(native_path::to_utf8(native_path::from_utf8(path).stem())).c_str(),
-                qzcc::escape_bytes(path).c_str());
+    std::printf("%s  %s\n\n", common::escape_bytes(native_path::to_utf8(native_path::from_utf8(path).stem())).c_str(),
+                common::escape_bytes(path).c_str());
     if (refusal) {
         // The resource is read from the file on any platform; the record
         // needs the module loaded, which only its own platform can do.
         std::printf("Build record: not read: the file is %s, which this system cannot load (%s)\n",
-                    binfmt::describe_module(*bytes).c_str(), qzcc::escape_bytes(refusal->reason).c_str());
+                    binfmt::describe_module(*bytes).c_str(), common::escape_bytes(refusal->reason).c_str());
     }
     // A record that cannot be read still leaves the resource to show.
     int status = 0;
