@@ -10,7 +10,7 @@
 #include "qzcc/edition.h"
 #include "qzcc/edition_profile.h"
 #include "qzcc/master.h"
-#include "native_path/native_path.h"
+#include "common/native_path.h"
 #include "output_file/output_file.h"
 #include "qzcc/po_file.h"
 #include "qzlex731.h"

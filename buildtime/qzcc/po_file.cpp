@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "native_path/native_path.h"
+#include "common/native_path.h"
 #include "common/utf8.h"
 
 namespace qzcc {

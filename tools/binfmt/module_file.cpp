@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "binfmt/elf_file.h"
-#include "native_path/native_path.h"
+#include "common/native_path.h"
 #include "binfmt/pe_file.h"
 
 namespace binfmt {

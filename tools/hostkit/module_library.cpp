@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "binfmt/module_file.h"
-#include "native_path/native_path.h"
+#include "common/native_path.h"
 
 #if defined(_WIN32)
 #include <windows.h>

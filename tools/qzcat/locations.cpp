@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "native_path/native_path.h"
+#include "common/native_path.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -6,7 +6,7 @@
 #include "qzcat/load_probe.h"
 #include "qzlex731/hostkit/malloc_host.h"
 #include "binfmt/module_file.h"
-#include "native_path/native_path.h"
+#include "common/native_path.h"
 
 namespace qzcat {
 

@@ -3,7 +3,7 @@
 #if defined(_WIN32)
 #include <cwchar>
 
-#include "native_path/native_path.h"
+#include "common/native_path.h"
 
 #include <shellapi.h>
 #endif

@@ -7,7 +7,7 @@
 
 #include "qzcat/load_probe.h"
 #include "binfmt/module_file.h"
-#include "native_path/native_path.h"
+#include "common/native_path.h"
 #include "qzcat/output.h"
 #include "qzlex731/hostkit/module_library.h"
 #include "binfmt/pe_file.h"
