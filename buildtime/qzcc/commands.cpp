@@ -10,7 +10,6 @@
 #include "qzcc/edition.h"
 #include "qzcc/edition_profile.h"
 #include "qzcc/master.h"
-#include "common/native_path.h"
 #include "output_file/output_file.h"
 #include "qzcc/po_file.h"
 #include "qzlex731.h"
@@ -18,17 +17,6 @@
 #include "common/text_escape.h"
 
 namespace qzcc {
-namespace {
-
-std::string locale_of(const std::string &path) {
-    // The platform's separators: on Windows catalog\fr.po as well as catalog/fr.po.
-    const std::string name = native_path::to_utf8(native_path::from_utf8(path).filename());
-    std::size_t dot = name.find('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
-} // namespace
-
 int run_build(const BuildRequest &request) {
     Diagnostics diags;
     auto failed = [&] {
@@ -62,26 +50,6 @@ int run_build(const BuildRequest &request) {
         return failed();
     }
     return finish(diags);
-}
-
-int run_check(const std::string &master_path, const std::string &editions,
-              const std::vector<std::string> &po_files) {
-    Diagnostics diags;
-    const Master master = load_master(master_path, {}, diags);
-    const std::vector<EditionProfile> profiles = read_profiles(editions, diags);
-    for (const std::string &path : po_files) {
-        const std::string locale = locale_of(path);
-        const EditionProfile *profile = find_profile(profiles, locale);
-        if (profile == nullptr) {
-            diags.error(path, 0, "no edition \"" + locale + "\" in " + editions + "; name the file <locale>.po");
-            continue;
-        }
-        const PoFile po = read_po(path, diags);
-        compose_edition(master, &po, *profile, diags);
-    }
-    const int status = finish(diags);
-    if (status == 0) std::cerr << po_files.size() << (po_files.size() == 1 ? " catalog" : " catalogs") << " checked, no error\n";
-    return status;
 }
 
 int run_number(const std::string &master_path, const std::vector<std::string> &keys) {

@@ -1,5 +1,5 @@
-// The catalog compiler's commands, shared by qzcc (the build) and qzcat
-// (the translators' tool). Each prints its diagnostics to standard error
+// qzcc's commands that write or serve the build (`check`, which qzcat
+// shares, is in check_command.h). Each prints its diagnostics to standard error
 // and returns the process exit status: 0, 1 for problems found, 2 for a
 // usage error.
 #pragma once
@@ -22,10 +22,6 @@ struct BuildRequest {
 // their content changed. On failure a stale table source of our own is
 // removed, so nothing half-checked is compiled; no other file is touched.
 int run_build(const BuildRequest &request);
-
-// Lints PO files without building; the locale is the file's base name.
-int run_check(const std::string &master, const std::string &editions,
-              const std::vector<std::string> &po_files);
 
 // Prints the numbered form of each key's English text.
 int run_number(const std::string &master, const std::vector<std::string> &keys);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "qzcc/check_command.h"
 #include "qzcc/commands.h"
 #include "qzcc/master_comments.h"
 #include "common/text_escape.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "qzcat/arguments.h"
-#include "qzcc/commands.h"
+#include "qzcc/check_command.h"
 #include "qzcc/directives.h"
 #include "qzcc/edition.h"
 #include "qzcc/edition_profile.h"

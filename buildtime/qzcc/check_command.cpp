@@ -1,0 +1,44 @@
+#include "qzcc/check_command.h"
+
+#include <iostream>
+
+#include "common/native_path.h"
+#include "qzcc/diagnostics.h"
+#include "qzcc/edition.h"
+#include "qzcc/edition_profile.h"
+#include "qzcc/master.h"
+#include "qzcc/po_file.h"
+
+namespace qzcc {
+namespace {
+
+std::string locale_of(const std::string &path) {
+    // The platform's separators: on Windows catalog\fr.po as well as catalog/fr.po.
+    const std::string name = native_path::to_utf8(native_path::from_utf8(path).filename());
+    std::size_t dot = name.find('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+int run_check(const std::string &master_path, const std::string &editions,
+              const std::vector<std::string> &po_files) {
+    Diagnostics diags;
+    const Master master = load_master(master_path, {}, diags);
+    const std::vector<EditionProfile> profiles = read_profiles(editions, diags);
+    for (const std::string &path : po_files) {
+        const std::string locale = locale_of(path);
+        const EditionProfile *profile = find_profile(profiles, locale);
+        if (profile == nullptr) {
+            diags.error(path, 0, "no edition \"" + locale + "\" in " + editions + "; name the file <locale>.po");
+            continue;
+        }
+        const PoFile po = read_po(path, diags);
+        compose_edition(master, &po, *profile, diags);
+    }
+    const int status = finish(diags);
+    if (status == 0) std::cerr << po_files.size() << (po_files.size() == 1 ? " catalog" : " catalogs") << " checked, no error\n";
+    return status;
+}
+
+} // namespace qzcc
