@@ -67,7 +67,7 @@ TEST(HostkitLoader, NamesTheStageThatFailed) {
          "cannot open " + built_modules::path_of("qzlex731xx.so") + ": No such file or directory"},
         {"text file", std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/sparse_tables.pot", "qzlex731en",
          LoadStage::file, "not a module: neither an ELF shared library nor a Windows DLL"},
-        {"folder", built_modules::directory(), "qzlex731en", LoadStage::file, "Is a directory"},
+        {"folder", built_modules::directory(), "qzlex731en", LoadStage::file, "is a directory, not a file"},
         {"module cut short", cut_module(20480), "qzlex731en", LoadStage::file, "cut short: loadable segment"},
         {"named pipe", pipe_file(), "qzlex731en", LoadStage::file, "pipe.so: not a regular file"},
         {"loader refuses", fixture_library("needs_missing_library"), "qzlex731en", LoadStage::loader,

@@ -123,7 +123,7 @@ TEST(Qzcat, InvocationsAnswerWithTheRightStatusStreamAndMessage) {
          "qzcat: no usable edition table in /y\\x1B[2J (install"},
         {"version /nonexistent/qzlex731en.so", "", 1, Stream::err,
          "cannot open /nonexistent/qzlex731en.so: No such file or directory"},
-        {"version /", "", 1, Stream::err, "cannot read /: Is a directory"},
+        {"version /", "", 1, Stream::err, "cannot read /: is a directory, not a file"},
         {"version " + testing_host::shell_quoted(std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/sparse_tables.pot"), "", 1, Stream::err,
          "not a module: neither an ELF shared library nor a Windows DLL"},
         {"dump en >/dev/full", "", 1, Stream::err, "qzcat: write error: No space left on device"},
@@ -322,7 +322,7 @@ TEST_F(DamagedModule, APathThatIsNoFileIsNamedWithWhy) {
     } cases[] = {
         {[&] { fs::create_symlink("qzlex731en.so", path); }, "cannot open " + path + ": Too many levels of symbolic links"},
         {[&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "cannot read " + path + ": not a regular file"},
-        {[&] { fs::create_directory(path); }, "cannot read " + path + ": Is a directory"},
+        {[&] { fs::create_directory(path); }, "cannot read " + path + ": is a directory, not a file"},
     };
     for (const auto &c : cases) {
         fs::remove_all(path);

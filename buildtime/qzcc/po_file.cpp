@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/native_path.h"
+#include "common/bounded_file.h"
 #include "common/utf8.h"
 
 namespace qzcc {
@@ -362,41 +362,13 @@ std::size_t count_lines(const std::string &text) {
 }
 
 bool read_file(const std::string &path, std::string &content, std::string &error) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(native_path::from_utf8(path), ec);
-    if (std::filesystem::is_directory(status)) {
-        error = "is a directory, not a file";
+    common::FileReadError failure;
+    auto bytes = common::read_bounded_file(path, max_source_file_size, failure);
+    if (!bytes) {
+        error = failure.reason + (failure.too_large ? ", not a catalog source" : "");
         return false;
     }
-    // A pipe would block the open and a device never end: a catalog source
-    // is a regular file (a missing one is left to fopen, which names why).
-    if (!ec && !std::filesystem::is_regular_file(status)) {
-        error = "not a regular file";
-        return false;
-    }
-    std::FILE *f = native_path::open_file(path, "rb");
-    if (f == nullptr) {
-        error = std::strerror(errno);
-        return false;
-    }
-    content.clear();
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) != 0) {
-        if (content.size() + n > max_source_file_size) {
-            std::fclose(f);
-            error = "larger than " + std::to_string(max_source_file_size >> 20) + " MiB, not a catalog source";
-            return false;
-        }
-        content.append(buffer, n);
-    }
-    const bool failed = std::ferror(f) != 0;
-    const int reason = errno;
-    std::fclose(f);
-    if (failed) {
-        error = std::strerror(reason);
-        return false;
-    }
+    content = std::move(*bytes);
     return true;
 }
 

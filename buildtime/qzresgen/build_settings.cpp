@@ -4,11 +4,16 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <sstream>
+
+#include "common/bounded_file.h"
 
 namespace resgen {
 namespace {
+
+// CMake writes a dozen short lines; anything near this is not our file.
+constexpr std::size_t max_settings_file_size = std::size_t{1} << 20;
 
 bool printable_ascii(const std::string &s) {
     for (unsigned char c : s)
@@ -28,16 +33,13 @@ std::string unreadable_input(const std::string &path) {
 }
 
 bool read_settings(const std::string &path, BuildSettings &out, std::vector<std::string> &errors) {
-    std::string why = unreadable_input(path);
-    std::ifstream in;
-    if (why.empty()) {
-        in.open(path);
-        if (!in) why = std::strerror(errno);
-    }
-    if (!why.empty()) {
-        errors.push_back(path + ": cannot read the build settings: " + why);
+    common::FileReadError failure;
+    const auto content = common::read_bounded_file(path, max_settings_file_size, failure);
+    if (!content) {
+        errors.push_back(path + ": cannot read the build settings: " + failure.reason);
         return false;
     }
+    std::istringstream in(*content);
     std::map<std::string, std::string> values;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {

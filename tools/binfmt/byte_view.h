@@ -5,11 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 
 namespace binfmt {
 
@@ -45,22 +42,5 @@ private:
 
     std::span<const unsigned char> bytes_;
 };
-
-// A name read from the file as a message shows it: a crafted one may hold
-// control bytes that would drive the user's terminal, so everything but
-// printable ASCII is written \xNN.
-inline std::string printable_name(std::string_view name) {
-    std::string out;
-    for (const unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
 
 } // namespace binfmt

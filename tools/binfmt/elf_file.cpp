@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "binfmt/byte_view.h"
+#include "common/text_escape.h"
 
 namespace binfmt {
 namespace {
@@ -158,7 +159,7 @@ std::optional<std::string> read_sections(const ByteView &f, const TableFields &t
         if (nul == nullptr) return "section " + std::to_string(i) + " has a name without its terminating NUL";
         s.name.assign(reinterpret_cast<const char *>(first), static_cast<const unsigned char *>(nul) - first);
         if (s.type != elf_section_nobits && !f.holds(s.offset, s.size))
-            return cut_short("section " + printable_name(s.name), shown_end(s.offset, s.size), f.size());
+            return cut_short("section " + common::escape_bytes(s.name, common::Shown::ascii_quoted), shown_end(s.offset, s.size), f.size());
         sections.push_back(std::move(s));
     }
     return std::nullopt;

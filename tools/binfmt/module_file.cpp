@@ -9,6 +9,7 @@
 #include "binfmt/elf_file.h"
 #include "common/native_path.h"
 #include "binfmt/pe_file.h"
+#include "common/bounded_file.h"
 
 namespace binfmt {
 namespace {
@@ -72,47 +73,27 @@ std::optional<Refusal> pe_unloadable(std::span<const unsigned char> bytes, uint6
     return std::nullopt;
 }
 
-// A pipe or a device would block the read or never end; a module is a
-// regular file (a folder is left to the read, which names it).
+// The check reads the headers before the bounded reader reads the whole
+// file: it refuses what that reader refuses, in the same words.
 std::optional<std::string> special_file(const std::string &path) {
     std::error_code ec;
     const auto status = std::filesystem::status(native_path::from_utf8(path), ec);
-    if (ec || std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)) return std::nullopt;
+    if (ec || std::filesystem::is_regular_file(status)) return std::nullopt;
+    if (std::filesystem::is_directory(status)) return "cannot read " + path + ": is a directory, not a file";
     return "cannot read " + path + ": not a regular file";
 }
 
 } // namespace
 
 std::optional<std::vector<unsigned char>> read_module_file(const std::string &path, std::string &error) {
-    if (auto special = special_file(path)) {
-        error = *special;
+    common::FileReadError failure;
+    const auto bytes = common::read_bounded_file(path, max_module_file_size, failure);
+    if (!bytes) {
+        error = failure.too_large ? path + " is " + failure.reason + ": not a module"
+                                  : (failure.open_failed ? "cannot open " : "cannot read ") + path + ": " + failure.reason;
         return std::nullopt;
     }
-    FILE *f = native_path::open_file(path, "rb");
-    if (f == nullptr) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[65536];
-    errno = 0;
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
-        if (bytes.size() + n > max_module_file_size) {
-            std::fclose(f);
-            error = path + " is larger than " + std::to_string(max_module_file_size >> 20) + " MiB: not a module";
-            return std::nullopt;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
-    const int read_errno = errno;
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        // A directory opens but cannot be read.
-        error = "cannot read " + path + ": " + std::strerror(read_errno);
-        return std::nullopt;
-    }
-    return bytes;
+    return std::vector<unsigned char>(bytes->begin(), bytes->end());
 }
 
 std::optional<Refusal> check_first_part(std::span<const unsigned char> bytes, uint64_t file_size) {

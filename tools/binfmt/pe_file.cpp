@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "binfmt/byte_view.h"
+#include "common/text_escape.h"
 
 namespace binfmt {
 namespace {
@@ -130,7 +131,7 @@ std::optional<PeFile> read_pe_headers(std::span<const unsigned char> bytes, uint
         s.raw_size = *f.u32(h + 16);
         s.raw_offset = *f.u32(h + 20);
         if (s.raw_size != 0 && (s.raw_offset > file_size || s.raw_size > file_size - s.raw_offset)) {
-            error = cut_short("section " + printable_name(s.name), uint64_t{s.raw_offset} + s.raw_size, file_size);
+            error = cut_short("section " + common::escape_bytes(s.name, common::Shown::ascii_quoted), uint64_t{s.raw_offset} + s.raw_size, file_size);
             return std::nullopt;
         }
         pe.sections.push_back(std::move(s));
