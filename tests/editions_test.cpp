@@ -152,7 +152,7 @@ TEST_P(Edition, FixedTextsAndDirectivesHoldEverywhere) {
 }
 
 TEST_P(Edition, AnswersEverySetAndKeyLikeEnglish) {
-    const testing_host::OpenedEdition edition(GetParam());
+    const testing_host::FakeHostEdition edition(GetParam());
     CatalogHandle *handle = edition.handle();
     ASSERT_NE(handle, nullptr);
     // The directory is the same in every edition: the message set alone.

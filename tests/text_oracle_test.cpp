@@ -88,7 +88,7 @@ TEST_P(TextOracle, EveryKeyHoldsTheTextGettextReadsFromTheCatalog) {
     const std::map<int, std::string> expected = expected_texts(GetParam());
     ASSERT_EQ(expected.size(), std::size_t{MESSAGE_KEY_COUNT});
 
-    const testing_host::OpenedEdition edition(GetParam());
+    const testing_host::FakeHostEdition edition(GetParam());
     CatalogHandle *handle = edition.handle();
     ASSERT_NE(handle, nullptr);
     for (const auto &[key, text] : expected) {

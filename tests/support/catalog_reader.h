@@ -1,43 +1,34 @@
-// A built edition as the tests that compare whole editions see it: loaded
-// through the platform loader, bound to a fake host, with one handle.
+// Built editions as the tests that compare whole editions see them.
 #pragma once
 
 #include <map>
 #include <string>
 
+#include <gtest/gtest.h>
+
+#include "built_modules.h"
 #include "fake_host.h"
-#include "loaded_module.h"
+#include "qzcat/open_edition.h"
 
 namespace testing_host {
 
-// The handle is destroyed before the module is unloaded; handle() is null
-// when the module did not load or gave no handle (the test has failed then).
-class OpenedEdition {
-public:
-    explicit OpenedEdition(const std::string &locale) {
-        load_module(library_, qzlex731::hostkit::module_name(locale));
-        if (!library_.loaded()) return;
-        library_.qzextent(host_.services());
-        handle_ = library_.create(nullptr);
+// A built edition opened as qzcat opens one, bound to a fake host. The host
+// is declared first, so that it outlives the handle. handle() is null when
+// the module did not open (the test has failed then).
+struct FakeHostEdition {
+    explicit FakeHostEdition(const std::string &locale) {
+        EXPECT_TRUE(edition.open(built_modules::directory(), locale, host.services())) << edition.error();
     }
-    ~OpenedEdition() {
-        if (handle_ != nullptr) handle_->destroy(handle_);
-    }
-    OpenedEdition(const OpenedEdition &) = delete;
-    OpenedEdition &operator=(const OpenedEdition &) = delete;
+    CatalogHandle *handle() const { return edition.handle(); }
 
-    CatalogHandle *handle() const { return handle_; }
-
-private:
-    qzlex731::hostkit::ModuleLibrary library_; // first, so that it goes last
-    FakeHost host_;
-    CatalogHandle *handle_ = nullptr;
+    FakeHost host;
+    qzcat::OpenEdition edition;
 };
 
 // Every text of the message set that the edition finds, by key.
 inline std::map<int, std::string> read_edition(const std::string &locale) {
     std::map<int, std::string> texts;
-    OpenedEdition edition(locale);
+    FakeHostEdition edition(locale);
     CatalogHandle *handle = edition.handle();
     if (handle == nullptr) return texts;
     for (int key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key) {

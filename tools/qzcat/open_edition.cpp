@@ -4,13 +4,12 @@
 #include <filesystem>
 
 #include "qzcat/load_probe.h"
-#include "qzlex731/hostkit/malloc_host.h"
 #include "binfmt/module_file.h"
 #include "common/native_path.h"
 
 namespace qzcat {
 
-bool OpenEdition::open(const std::string &directory, const std::string &locale) {
+bool OpenEdition::open(const std::string &directory, const std::string &locale, HostServices *host) {
     path_ = qzlex731::hostkit::loader_path(
         native_path::to_utf8(native_path::from_utf8(directory) / qzlex731::hostkit::module_file_name(locale)));
     // Only a file that is not there is "not built"; one that cannot be
@@ -33,7 +32,7 @@ bool OpenEdition::open(const std::string &directory, const std::string &locale) 
         error_ = library_.error();
         return false;
     }
-    handle_ = library_.open_catalog(qzlex731::hostkit::malloc_host());
+    handle_ = library_.open_catalog(host);
     if (handle_ == nullptr) {
         error_ = library_.error();
         return false;

@@ -1,10 +1,12 @@
-// One edition module, loaded, bound to the malloc host, with one handle.
+// One edition module, loaded, bound to a host (qzcat's is the malloc host,
+// the tests' a fake one), with one handle.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "qzlex731/hostkit/malloc_host.h"
 #include "qzlex731/hostkit/module_library.h"
 
 namespace qzcat {
@@ -12,8 +14,12 @@ namespace qzcat {
 class OpenEdition {
 public:
     // Loads qzlex731<locale> from `directory`; on failure error() says why.
-    bool open(const std::string &directory, const std::string &locale);
+    // `host` must outlive this object.
+    bool open(const std::string &directory, const std::string &locale, HostServices *host = qzlex731::hostkit::malloc_host());
     ~OpenEdition();
+    OpenEdition() = default;
+    OpenEdition(const OpenEdition &) = delete;
+    OpenEdition &operator=(const OpenEdition &) = delete;
 
     // What one key of the message set gave.
     struct Lookup {
@@ -27,6 +33,8 @@ public:
     const std::string &path() const { return path_; }
     Lookup look_up(int32_t key) const;
     qzlex731::hostkit::ModuleLibrary &library() { return library_; }
+    // Null until open() succeeded.
+    CatalogHandle *handle() const { return handle_; }
 
 private:
     qzlex731::hostkit::ModuleLibrary library_;
