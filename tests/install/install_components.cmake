@@ -5,7 +5,7 @@
 # -dev package installs them: a host builds with them, and one that asks for
 # the modules is told they are missing, until they are installed beside.
 #   cmake -DBUILD_DIR=... -DWORK=... -DSUFFIX=.so -DGENERATOR=... -DFIND_MODULES=<project> -DEDITIONS=ja,en,...
-#         -P install_components.cmake
+#         [-DHOST_LINK_FLAGS=...] -P install_components.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(failed)
@@ -57,8 +57,9 @@ endif()
 # The development files alone: the C++ example host builds against them,
 # and find_package works and says that no module is there.
 set(dev "${WORK}/development")
+# A sanitized build's host kit needs the sanitizer runtime linked in.
 run("${CMAKE_COMMAND}" -S "${dev}/share/doc/qzlex731/examples/cpp" -B "${WORK}/example" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${dev}")
+    "-DCMAKE_PREFIX_PATH=${dev}" "-DCMAKE_EXE_LINKER_FLAGS=${HOST_LINK_FLAGS}")
 run("${CMAKE_COMMAND}" --build "${WORK}/example")
 run("${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-none" "-DCMAKE_PREFIX_PATH=${dev}" -DEXPECT_EDITIONS=)
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-required" "-DCMAKE_PREFIX_PATH=${dev}"
