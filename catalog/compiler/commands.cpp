@@ -55,7 +55,8 @@ int run_build(const BuildRequest &request) {
     std::string provenance = request.master;
     if (!request.po.empty()) provenance += " and " + request.po;
     std::string error;
-    if (!output_file::write_if_changed(request.output, render_tables(edition, provenance), error)) {
+    const auto tables = [&](const output_file::Sink &sink) { render_tables(edition, provenance, sink); };
+    if (!output_file::write_if_changed(request.output, tables, error)) {
         // The helper's message is "PATH: cannot write: reason".
         diags.error(request.output, 0, error.substr(std::min(error.size(), request.output.size() + 2)));
         return failed();
