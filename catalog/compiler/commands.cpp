@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "diagnostics.h"
 #include "directives.h"
@@ -28,7 +29,9 @@ std::string locale_of(const std::string &path) {
 
 } // namespace
 
-int run_build(const BuildRequest &request) {
+namespace {
+
+int build(const BuildRequest &request) {
     Diagnostics diags;
     auto failed = [&] {
         output_file::remove_if_written_by_us(request.output, table_source_marker);
@@ -62,6 +65,18 @@ int run_build(const BuildRequest &request) {
         return failed();
     }
     return finish(diags);
+}
+
+} // namespace
+
+int run_build(const BuildRequest &request) {
+    try {
+        return build(request);
+    } catch (const std::bad_alloc &) {
+        // Nothing half-checked is left for the build to compile.
+        output_file::remove_if_written_by_us(request.output, table_source_marker);
+        throw;
+    }
 }
 
 int run_check(const std::string &master_path, const std::string &editions,
