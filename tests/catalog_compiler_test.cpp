@@ -674,6 +674,12 @@ TEST(EscapeBytes, EachWayOfShowingKeepsOnlyWhatItMay) {
         {"caf\xc3\xa9", qzcc::Shown::ascii_only, "caf\\xC3\\xA9"},
         {std::string("a\0\"\\", 4), qzcc::Shown::ascii_only, "a\\x00\"\\"},
         {std::string("a\0\"\\\xff", 5), qzcc::Shown::ascii_quoted, "a\\x00\\x22\\x5C\\xFF"},
+        // Decoded as UTF-8: letters stay, C1 controls (also as a lone byte),
+        // bidi and format controls and bytes that are no UTF-8 are escaped.
+        {"\xe6\x8e\xa5\xe7\xb6\x9a \xc3\xa9", qzcc::Shown::utf8, "\xe6\x8e\xa5\xe7\xb6\x9a \xc3\xa9"},
+        {"\xc2\x9b" "2J|\x9b" "2J", qzcc::Shown::utf8, "\\u{009B}2J|\\x9B2J"},
+        {"a\xe2\x80\xae" "b\xe2\x81\xa6" "c\xd8\x9c\xe2\x80\x8f", qzcc::Shown::utf8, "a\\u{202E}b\\u{2066}c\\u{061C}\\u{200F}"},
+        {"\xe2\x80\xa8\xef\xbb\xbf\xc3\x28\xed\xa0\x80", qzcc::Shown::utf8, "\\u{2028}\\u{FEFF}\\xC3(\\xED\\xA0\\x80"},
     };
     for (const auto &c : cases) EXPECT_EQ(qzcc::escape_bytes(c.bytes, c.shown), c.expected) << c.expected;
 }
