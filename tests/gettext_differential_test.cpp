@@ -201,6 +201,10 @@ std::vector<Variant> variants() {
         // Escapes split over continued strings: each string is read apart.
         {"utf8_split_over_two_strings", "fr.po",
          msgstr3("msgstr \"\"\n\"Erreur CLI lors de l'\\xc3\"\n\"\\xa9tablissement de la connexion : %s\"\n"), E::accepted},
+        {"raw_character_split_over_two_strings", "fr.po",
+         msgstr3("msgstr \"\"\n\"Erreur CLI lors de l'\xc3\"\n\"\xa9tablissement de la connexion : %s\"\n"), E::refused},
+        {"ja_raw_character_split_over_two_strings", "ja.po",
+         [](std::string &po) { in_entry(po, 3, "msgstr \"\xe6\x8e\xa5", "msgstr \"\xe6\"\n\"\x8e\xa5"); }, E::refused},
         {"hex_digits_in_the_next_string", "fr.po",
          msgstr3("msgstr \"\"\n\"Erreur CLI \\x4\"\n\"142 lors de la connexion : %s\"\n"), E::refused},
         {"octal_digits_in_the_next_string", "fr.po",

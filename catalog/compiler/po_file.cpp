@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -166,6 +167,9 @@ struct Value {
     bool decoded = false;                 // the value is in the kept buffer instead
     std::size_t kept_from = 0;            // where it starts there
     std::uint32_t keyword_at = 0;
+    // The first of its strings whose own bytes are not UTF-8 (gettext reads
+    // the characters of each string apart), where that is.
+    std::optional<Location> cut_character;
 };
 
 class Reader {
@@ -458,13 +462,16 @@ private:
         // The strings of obsolete entries and previous strings are checked
         // here, as gettext's tools check every string they read; the texts of
         // live entries are left to the rules, which say more.
+        check_cut_character(value_bytes());
         if (obsolete_) check_utf8(value_bytes(), what);
+        if (broken_) return;
         entry_.value_size[p] = static_cast<std::uint32_t>(value_bytes().size());
         entry_.value_at[p] = value_.decoded ? static_cast<std::uint32_t>(value_.kept_from) | PoSource::kept_bit
                                             : static_cast<std::uint32_t>(value_.raw_at);
     }
 
     void end_previous() {
+        check_cut_character(value_bytes());
         if (!broken_) check_utf8(value_bytes(), "previous string");
         kept_.resize(value_.kept_from);
     }
@@ -577,6 +584,19 @@ private:
             value_.raw_at = file_at;
             value_.raw_size = raw;
         }
+        if (const auto bad = find_invalid_utf8(s.substr(1, r.close - 1)); bad && !value_.cut_character)
+            value_.cut_character = location_in_line(at + 1 + *bad);
+    }
+
+    // A character whose bytes stand in two strings makes a value that is
+    // UTF-8 of strings that are not; gettext refuses it. (A value that is no
+    // UTF-8 either is reported by the checks of the value.)
+    void check_cut_character(std::string_view bytes) {
+        if (!value_.cut_character || broken_ || find_invalid_utf8(bytes)) return;
+        diags_.error(file_.path, *value_.cut_character,
+                     "a character cut in two by the end of a string; gettext reads the characters of each string "
+                     "apart and refuses the file: keep each character whole in one string");
+        broken_ = true;
     }
 
     // gettext refuses a file in which two entries, live or obsolete, or two
@@ -643,9 +663,12 @@ private:
         file_.entries.resize(kept);
     }
 
+    Location location_in_line(std::size_t byte_in_line) const {
+        return {line_, characters(line_text_.substr(0, std::min(byte_in_line, line_text_.size()))) + 1};
+    }
+
     void error_at(std::size_t byte_in_line, const std::string &message) {
-        const std::size_t column = characters(line_text_.substr(0, std::min(byte_in_line, line_text_.size()))) + 1;
-        diags_.error(file_.path, Location{line_, column}, message);
+        diags_.error(file_.path, location_in_line(byte_in_line), message);
     }
 
     Diagnostics &diags_;
