@@ -72,7 +72,7 @@ void check_accepted(const qzcc::Edition &edition, const qzcc::Master &master) {
         const std::string what = edition.locale + " key " + std::to_string(t.key) + " accepted as \"" +
                                  fuzz::printable(t.text) + "\"";
         if (t.text.empty()) fuzz::fail(what + ": empty");
-        if (common::decode_utf8(t.text).bad_offset) fuzz::fail(what + ": invalid UTF-8");
+        if (common::find_invalid_utf8(t.text)) fuzz::fail(what + ": invalid UTF-8");
         if (std::any_of(t.text.begin(), t.text.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
             fuzz::fail(what + ": a control character");
@@ -121,10 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     qzcc::Diagnostics text_diags;
     for (const qzcc::PoEntry &e : po.entries) {
         int set = 0, key = 0;
-        if (!qzcc::parse_context(e.msgctxt, set, key)) key = 1;
+        if (!qzcc::parse_context(e.msgctxt(), set, key)) key = 1;
         text_diags.start_entry();
-        qzcc::check_edition_text(profile, key, e.msgid, e.msgstr, {input_path, e.msgstr_source.keyword, &e.msgstr_source},
-                                 text_diags);
+        const qzcc::PoString msgstr = e.msgstr_source();
+        qzcc::check_edition_text(profile, key, std::string(e.msgid()), std::string(e.msgstr()),
+                                 {input_path, msgstr.keyword(), &msgstr}, text_diags);
         text_diags.end_entry();
     }
     check_located(text_diags, last_line, "check_edition_text");

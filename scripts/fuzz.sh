@@ -11,6 +11,8 @@
 #   FUZZ_BUILD_DIR build folder (default build/fuzz, the preset's)
 #   FUZZ_WORK_DIR  where new inputs and crashes go (default: a temporary,
 #                  removed when every target passed)
+#   FUZZ_DIFFERENTIAL_RUNS  mutants of the catalogs read by qzcc and by
+#                  gettext's tools (fuzz/gettext_differential.py; default 300)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh linux fuzz
@@ -26,7 +28,7 @@ targets=(fuzz_lookup fuzz_po_rules fuzz_numbered_forms fuzz_editions fuzz_elf_fi
 
 echo "fuzz: configuring and building in $build"
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" --target "${targets[@]}"
+cmake --build "$build" --target "${targets[@]}" qzcc qzcat
 
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -55,6 +57,19 @@ for t in "${targets[@]}"; do
   grep '^stat::' "$log" | sed "s/^/  $t /"
   summary+=("$(printf '%-20s %-7s %10s runs %7s/s   %s' "$t" "$result" "${runs:-?}" "${per_second:-?}" "${coverage:-cov: ?}")")
 done
+
+# The compiler's reader against gettext's on random mutants of the catalogs.
+echo "fuzz: gettext_differential, ${FUZZ_DIFFERENTIAL_RUNS:-300} mutants (log $work/gettext_differential/log.txt)"
+mkdir -p "$work/gettext_differential"
+if python3 fuzz/gettext_differential.py --runs "${FUZZ_DIFFERENTIAL_RUNS:-300}" --build "$build" \
+     --work "$work/gettext_differential" >"$work/gettext_differential/log.txt" 2>&1; then
+  result=ok
+else
+  result=FAILED
+  status=1
+  tail -n 40 "$work/gettext_differential/log.txt" >&2
+fi
+summary+=("$(printf '%-20s %-7s %s' gettext_differential "$result" "$(tail -n 1 "$work/gettext_differential/log.txt")")")
 
 echo "fuzz: summary (coverage: edges covered, features)"
 printf '  %s\n' "${summary[@]}"

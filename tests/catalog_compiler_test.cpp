@@ -142,8 +142,8 @@ struct BadCatalog {
 
 // Problems in a text are shown at the line and column where they stand.
 const BadCatalog bad_masters[] = {
-    {"missing_key.pot", "missing_key.pot:10: error: keys 2, 4 to 167 are missing from the master\n"},
-    {"duplicate_key.pot", "duplicate_key.pot:10: error: key 1: defined twice; first at line 6"},
+    {"missing_key.pot", "missing_key.pot:10:1: error: keys 2, 4 to 167 are missing from the master\n"},
+    {"duplicate_key.pot", "duplicate_key.pot:10:1: error: key 1: defined twice; first at line 6"},
     {"empty_text.pot", "empty_text.pot:7:1: error: key 4: empty text"},
     {"stray_percent.pot", "stray_percent.pot:7:17: error: key 5: stray percent sign"},
     {"control_character.pot", "control_character.pot:7:11: error: key 6: control character U+0009"},
@@ -154,15 +154,15 @@ const BadCatalog bad_masters[] = {
     {"unknown_form.pot", "unknown_form.pot:7:14: error: key 11: '%5s' is not one of the directive forms"},
     {"numbered_in_master.pot", "numbered_in_master.pot:7:17: error: key 12: '%#1s' is not one of"},
     {"late_class_prefix.pot", "late_class_prefix.pot:7:20: error: key 13: a class prefix stands only at the very start"},
-    {"key_out_of_range.pot", "key_out_of_range.pot:6: error: key 168: outside the set"},
-    {"bad_context.pot", "bad_context.pot:6: error: msgctxt must name the set and key as \"SET:KEY\""},
+    {"key_out_of_range.pot", "key_out_of_range.pot:6:1: error: key 168: outside the set"},
+    {"bad_context.pot", "bad_context.pot:6:1: error: msgctxt must name the set and key as \"SET:KEY\""},
     {"unclosed_string.pot", "unclosed_string.pot:7:7: error: string is not closed with a double quote"},
     // Texts that an edition could not keep in English words with numbered forms.
     {"star_among_arguments.pot", "star_among_arguments.pot:7:27: error: key 14: '%*s' has no numbered form"},
     {"bare_one_without_blank.pot", "bare_one_without_blank.pot:7:14: error: key 15: the bare %1 must be followed by a blank"},
     {"too_many_arguments.pot", "too_many_arguments.pot:7:1: error: key 16: takes 100 arguments; numbered forms count them only to 99"},
     // A control character quoted from the catalog is shown, not printed raw.
-    {"control_in_context.pot", "control_in_context.pot:6: error: msgctxt must name the set and key as \"SET:KEY\", found \"10\\x0A90:17\"\n"},
+    {"control_in_context.pot", "control_in_context.pot:6:1: error: msgctxt must name the set and key as \"SET:KEY\", found \"10\\x0A90:17\"\n"},
 };
 
 TEST_F(CompilerRun, MalformedMastersFailWithTheirLocatedMessage) {
@@ -200,8 +200,8 @@ const BadEdition bad_editions[] = {
     {"character_not_allowed.po", "de", "character_not_allowed.po:9:31: error: de key 3: character U+00F6 (\xc3\xb6) is not used in the German edition"},
     {"edition_control.po", "de", "edition_control.po:9:16: error: de key 3: control character U+0009"},
     {"byte_order_mark.po", "de", "byte_order_mark.po:9:9: error: de key 3: byte-order mark"},
-    {"stale_msgid.po", "de", "stale_msgid.po:7: error: de key 3: msgid is not the master's English text"},
-    {"unknown_key.po", "de", "unknown_key.po:7: error: de key 168: the master has no such key"},
+    {"stale_msgid.po", "de", "stale_msgid.po:8:18: error: de key 3: msgid is not the master's English text"},
+    {"unknown_key.po", "de", "unknown_key.po:7:1: error: de key 168: the master has no such key"},
     {"break_mark_key.po", "ja", "break_mark_key.po:9:1: error: ja key 3: break marks (%w) are not used in this key"},
     {"break_mark_place.po", "ja", "break_mark_place.po:9:50: error: ja key 79: a break mark follows U+3001, U+3002, U+FF0C or U+201D"},
     {"break_mark_count.po", "ja", "break_mark_count.po:9:1: error: ja key 79: holds 8 break marks, at most 7"},
@@ -249,8 +249,11 @@ struct CatalogFault {
     std::function<std::size_t(const std::string &po)> line;
 };
 
-std::string lone_crs_in_key_3(std::string po) {
-    const std::size_t start = po.rfind("#.", po.find("msgctxt \"1090:3\""));
+// The line ends of key 3's entry from `from` on (its comments or its
+// msgctxt) to its end, made lone CRs.
+std::string lone_crs_in_key_3(std::string po, const std::string &from) {
+    const std::size_t keyword = po.find("msgctxt \"1090:3\"");
+    const std::size_t start = from == "msgctxt" ? keyword : po.rfind(from, keyword);
     const std::size_t end = po.find("\n\n", start);
     for (std::size_t i = start; i < end; ++i)
         if (po[i] == '\n') po[i] = '\r';
@@ -259,8 +262,13 @@ std::string lone_crs_in_key_3(std::string po) {
 
 const std::vector<CatalogFault> &catalog_faults() {
     static const std::vector<CatalogFault> faults = {
-        // Line ends: a lone CR ends a line as LF and CR LF do.
-        {"lone CRs inside one entry", [](std::string &po) { po = lone_crs_in_key_3(po); }, "", nullptr},
+        // Line ends: a lone CR ends a line as LF and CR LF do, except where
+        // gettext reads on past it: in a comment, up to the next LF.
+        {"lone CRs inside one entry", [](std::string &po) { po = lone_crs_in_key_3(po, "msgctxt"); }, "", nullptr},
+        {"lone CRs after the comments of an entry",
+         [](std::string &po) { po = lone_crs_in_key_3(po, "#."); },
+         "fr.po:LINE:25: error: a comment ends in a lone CR, which gettext does not take as the end of the line",
+         [](const std::string &po) { return line_of(po, "#. Takes 1 argument: %s.\rmsgctxt \"1090:3\""); }},
         {"CR LF line ends",
          [](std::string &po) {
              std::string out;
@@ -269,7 +277,8 @@ const std::vector<CatalogFault> &catalog_faults() {
          },
          "", nullptr},
         {"CR line ends",
-         [](std::string &po) { std::replace(po.begin(), po.end(), '\n', '\r'); }, "", nullptr},
+         [](std::string &po) { std::replace(po.begin(), po.end(), '\n', '\r'); },
+         "fr.po:1:71: error: a comment ends in a lone CR", [](const std::string &) { return 1; }},
         // Comments and flags never move to another entry.
         {"a fuzzy flag between msgctxt and msgid",
          [](std::string &po) { replace_once(po, "msgctxt \"1090:3\"\n", "msgctxt \"1090:3\"\n#, fuzzy\n"); },
@@ -756,7 +765,7 @@ TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
     const qzcc::PoFile pot = qzcc::read_po(master_path(), diags);
     ASSERT_FALSE(diags.has_errors()) << diags.render();
     std::string keys;
-    for (const qzcc::PoEntry &e : pot.entries) keys += " " + e.msgctxt.substr(e.msgctxt.find(':') + 1);
+    for (const qzcc::PoEntry &e : pot.entries) keys += " " + std::string(e.msgctxt().substr(e.msgctxt().find(':') + 1));
     for (const char *tool : {QZLEX_TEST_QZCC, QZLEX_TEST_QZCAT}) {
         SCOPED_TRACE(tool);
         const bool qzcc = std::string(tool) == QZLEX_TEST_QZCC;
@@ -767,8 +776,8 @@ TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
         std::string po = "msgid \"\"\nmsgstr \"Language: de\\nContent-Type: text/plain; charset=UTF-8\\n\"\n";
         for (const qzcc::PoEntry &e : pot.entries) {
             std::string form;
-            ASSERT_TRUE(std::getline(lines, form)) << e.msgctxt;
-            po += "\nmsgctxt \"" + e.msgctxt + "\"\nmsgid \"" + e.msgid + "\"\nmsgstr \"" + form + "\"\n";
+            ASSERT_TRUE(std::getline(lines, form)) << e.msgctxt();
+            po += "\nmsgctxt \"" + std::string(e.msgctxt()) + "\"\nmsgid \"" + std::string(e.msgid()) + "\"\nmsgstr \"" + form + "\"\n";
         }
         write((dir / "de.po").string(), po);
         const RunResult checked = run(in_quotes(QZLEX_TEST_QZCC) + " check" + master + " --editions " +
@@ -858,6 +867,12 @@ TEST(EscapeBytes, EachWayOfShowingKeepsOnlyWhatItMay) {
         {"caf\xc3\xa9", common::Shown::ascii_only, "caf\\xC3\\xA9"},
         {std::string("a\0\"\\", 4), common::Shown::ascii_only, "a\\x00\"\\"},
         {std::string("a\0\"\\\xff", 5), common::Shown::ascii_quoted, "a\\x00\\x22\\x5C\\xFF"},
+        // Decoded as UTF-8: letters stay, C1 controls (also as a lone byte),
+        // bidi and format controls and bytes that are no UTF-8 are escaped.
+        {"\xe6\x8e\xa5\xe7\xb6\x9a \xc3\xa9", common::Shown::utf8, "\xe6\x8e\xa5\xe7\xb6\x9a \xc3\xa9"},
+        {"\xc2\x9b" "2J|\x9b" "2J", common::Shown::utf8, "\\u{009B}2J|\\x9B2J"},
+        {"a\xe2\x80\xae" "b\xe2\x81\xa6" "c\xd8\x9c\xe2\x80\x8f", common::Shown::utf8, "a\\u{202E}b\\u{2066}c\\u{061C}\\u{200F}"},
+        {"\xe2\x80\xa8\xef\xbb\xbf\xc3\x28\xed\xa0\x80", common::Shown::utf8, "\\u{2028}\\u{FEFF}\\xC3(\\xED\\xA0\\x80"},
     };
     for (const auto &c : cases) EXPECT_EQ(common::escape_bytes(c.bytes, c.shown), c.expected) << c.expected;
 }

@@ -89,7 +89,7 @@ std::set<int> fuzzy_keys(const std::string &locale) {
     qzcc::Diagnostics diags;
     for (const qzcc::PoEntry &e : qzcc::read_po(path, diags).entries) {
         int set = 0, key = 0;
-        if (e.fuzzy && !e.msgstr.empty() && qzcc::parse_context(e.msgctxt, set, key)) out.insert(key);
+        if (e.fuzzy && !e.msgstr().empty() && qzcc::parse_context(e.msgctxt(), set, key)) out.insert(key);
     }
     return out;
 }

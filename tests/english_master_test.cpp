@@ -19,7 +19,7 @@ std::map<int, std::string> master_texts() {
     EXPECT_FALSE(diags.has_errors()) << diags.render();
     std::map<int, std::string> out;
     for (const qzcc::PoEntry &e : po.entries)
-        out[std::stoi(e.msgctxt.substr(e.msgctxt.find(':') + 1))] = e.msgid;
+        out[std::stoi(std::string(e.msgctxt().substr(e.msgctxt().find(':') + 1)))] = std::string(e.msgid());
     return out;
 }
 

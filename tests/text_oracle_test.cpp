@@ -11,44 +11,23 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "catalog_reader.h"
-#include "run_command.h"
+#include "gettext_reading.h"
 
 namespace {
 
-struct Entry {
-    std::string msgid, msgstr;
-};
-
-using testing_host::shell_quoted;
+using gettext_reading::Entry;
 
 // Entries by msgctxt, as gettext reads them; the header has none and is
-// left out. Fails the test when the tools fail.
-std::map<std::string, Entry> read_with_gettext(const std::string &po) {
-    // Each edition's test runs in a process of its own, all at once.
-    const std::string kept = ::testing::TempDir() + "text_oracle_" + std::to_string(::getpid()) + "_" +
-                             std::filesystem::path(po).filename().string();
-    // Three NUL-terminated fields per entry: msgctxt, msgid, msgstr.
-    const std::string print = R"(printf '%s\000%s\000' "$MSGEXEC_MSGCTXT" "$MSGEXEC_MSGID"; cat; printf '\000')";
-    const testing_host::CommandResult r = testing_host::run_command(
-        shell_quoted(QZLEX_TEST_MSGATTRIB) + " --no-fuzzy --no-obsolete -o " + shell_quoted(kept) + " " +
-        shell_quoted(po) + " && " + shell_quoted(QZLEX_TEST_MSGEXEC) + " -i " + shell_quoted(kept) + " sh -c " +
-        shell_quoted(print));
-    std::filesystem::remove(kept);
-    EXPECT_EQ(r.status, 0) << po << ": " << r.err;
-    std::vector<std::string> fields;
-    for (std::size_t from = 0, nul; (nul = r.out.find('\0', from)) != std::string::npos; from = nul + 1)
-        fields.push_back(r.out.substr(from, nul - from));
-    EXPECT_EQ(fields.size() % 3, 0u) << po;
-    std::map<std::string, Entry> entries;
-    for (std::size_t i = 0; i + 2 < fields.size(); i += 3) {
-        if (fields[i + 1].empty()) continue; // the header
-        EXPECT_TRUE(entries.emplace(fields[i], Entry{fields[i + 1], fields[i + 2]}).second)
-            << po << ": msgctxt \"" << fields[i] << "\" twice";
-    }
-    return entries;
+// left out. Fails the test when the tools fail. The master is read with
+// its fuzzy entries, if it had any: its msgids are the English texts.
+std::map<std::string, Entry> read_with_gettext(const std::string &po, bool keep_fuzzy = false) {
+    const gettext_reading::Reading r = gettext_reading::read(
+        po, gettext_reading::scratch_file(::testing::TempDir(), std::filesystem::path(po).filename().string()),
+        keep_fuzzy);
+    EXPECT_FALSE(r.refused) << po << ": " << r.errors;
+    for (const std::string &context : r.repeated) ADD_FAILURE() << po << ": msgctxt \"" << context << "\" twice";
+    return r.entries;
 }
 
 std::string context_of(int key) {
@@ -57,7 +36,7 @@ std::string context_of(int key) {
 
 // The text each key of `locale` must hold.
 std::map<int, std::string> expected_texts(const std::string &locale) {
-    const auto master = read_with_gettext(built_modules::catalog_dir() + "/messages.pot");
+    const auto master = read_with_gettext(built_modules::catalog_dir() + "/messages.pot", true);
     std::set<std::string> contexts;
     for (const auto &[context, entry] : master) contexts.insert(context);
     std::set<std::string> wanted;

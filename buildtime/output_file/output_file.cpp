@@ -19,19 +19,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool holds(const std::string &path, const std::string &content) {
+// Whether the file holds exactly what `produce` makes; compared a block at
+// a time, so that a large output is never read whole beside it.
+bool holds(const std::string &path, const std::function<void(const Sink &)> &produce) {
     std::ifstream old(path, std::ios::binary);
     if (!old) return false;
-    std::string current;
+    bool same = true;
     char buffer[65536];
-    while (old.read(buffer, sizeof buffer) || old.gcount() > 0) {
-        current.append(buffer, static_cast<std::size_t>(old.gcount()));
-        if (current.size() > content.size()) return false;
-    }
-    return !old.bad() && current == content;
+    std::size_t have = 0, used = 0;
+    produce([&](std::string_view piece) {
+        while (same && !piece.empty()) {
+            if (used == have) {
+                old.read(buffer, sizeof buffer);
+                have = static_cast<std::size_t>(old.gcount());
+                used = 0;
+                if (have == 0) {
+                    same = false;
+                    return;
+                }
+            }
+            const std::size_t n = std::min(piece.size(), have - used);
+            if (piece.compare(0, n, std::string_view(buffer + used, n)) != 0) same = false;
+            piece.remove_prefix(n);
+            used += n;
+        }
+    });
+    if (!same || old.bad()) return false;
+    if (used < have) return false;
+    return !old.read(buffer, 1) && old.gcount() == 0 && !old.bad();
 }
 
-bool write_all(int fd, const std::string &content) {
+bool write_all(int fd, std::string_view content) {
     std::size_t done = 0;
     while (done < content.size()) {
         const auto n = ::write(fd, content.data() + done, static_cast<unsigned>(std::min<std::size_t>(content.size() - done, 1 << 20)));
@@ -63,7 +81,11 @@ std::string refusal(const std::string &path, const std::vector<std::string> &inp
 }
 
 bool write_if_changed(const std::string &path, const std::string &content, std::string &error) {
-    if (holds(path, content)) return true;
+    return write_if_changed(path, [&](const Sink &sink) { sink(content); }, error);
+}
+
+bool write_if_changed(const std::string &path, const std::function<void(const Sink &)> &produce, std::string &error) {
+    if (holds(path, produce)) return true;
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // A name of our own beside the output (same file system, so the rename
@@ -81,8 +103,28 @@ bool write_if_changed(const std::string &path, const std::string &content, std::
         error = path + ": cannot write: " + std::strerror(errno);
         return false;
     }
-    const bool written = write_all(fd, content);
-    int reason = errno;
+    bool written = true;
+    int reason = 0;
+    std::string pending; // written a block at a time
+    auto flush = [&] {
+        if (written && !write_all(fd, pending)) {
+            written = false;
+            reason = errno;
+        }
+        pending.clear();
+    };
+    produce([&](std::string_view piece) {
+        if (pending.size() + piece.size() < (1 << 16)) {
+            pending.append(piece);
+            return;
+        }
+        flush();
+        if (written && !write_all(fd, piece)) {
+            written = false;
+            reason = errno;
+        }
+    });
+    flush();
     const bool closed = ::close(fd) == 0;
     if (written && !closed) reason = errno;
     if (!written || !closed) {

@@ -5,6 +5,7 @@
 // the build (Ninja's restat) does not redo what depends on it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,13 @@ std::string refusal(const std::string &path, const std::vector<std::string> &inp
 // On failure `error` is "PATH: cannot write: <the system's reason>" and
 // nothing at `path` has changed.
 bool write_if_changed(const std::string &path, const std::string &content, std::string &error);
+
+// The same for content made piece by piece: `produce(sink)` hands each piece
+// to `sink` in order, the same pieces each time it is called (once to
+// compare with the file, once more to write it), so that a large output is
+// never held whole.
+using Sink = std::function<void(std::string_view)>;
+bool write_if_changed(const std::string &path, const std::function<void(const Sink &)> &produce, std::string &error);
 
 // Removes `path` only when it is a file that begins with `marker`, the
 // first line the tool writes into its outputs: never a file it did not write.

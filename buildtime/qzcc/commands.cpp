@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 #include "qzcc/diagnostics.h"
 #include "qzcc/directives.h"
@@ -17,7 +18,9 @@
 #include "common/text_escape.h"
 
 namespace qzcc {
-int run_build(const BuildRequest &request) {
+namespace {
+
+int build(const BuildRequest &request) {
     Diagnostics diags;
     auto failed = [&] {
         output_file::remove_if_written_by_us(request.output, table_source_marker);
@@ -44,12 +47,25 @@ int run_build(const BuildRequest &request) {
     std::string provenance = request.master;
     if (!request.po.empty()) provenance += " and " + request.po;
     std::string error;
-    if (!output_file::write_if_changed(request.output, render_tables(edition, provenance), error)) {
+    const auto tables = [&](const output_file::Sink &sink) { render_tables(edition, provenance, sink); };
+    if (!output_file::write_if_changed(request.output, tables, error)) {
         // The helper's message is "PATH: cannot write: reason".
         diags.error(request.output, 0, error.substr(std::min(error.size(), request.output.size() + 2)));
         return failed();
     }
     return finish(diags);
+}
+
+} // namespace
+
+int run_build(const BuildRequest &request) {
+    try {
+        return build(request);
+    } catch (const std::bad_alloc &) {
+        // Nothing half-checked is left for the build to compile.
+        output_file::remove_if_written_by_us(request.output, table_source_marker);
+        throw;
+    }
 }
 
 int run_number(const std::string &master_path, const std::vector<std::string> &keys) {

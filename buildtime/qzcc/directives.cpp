@@ -11,7 +11,7 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 
 // Reads [@][*][width][.precision][l]conv at `i`; on success sets body and
 // conversion and moves `i` past the conversion letter.
-bool read_body(const std::string &t, std::size_t &i, std::string &body, char &conversion) {
+bool read_body(std::string_view t, std::size_t &i, std::string &body, char &conversion) {
     std::size_t j = i;
     if (j < t.size() && t[j] == '@') ++j;
     if (j < t.size() && t[j] == '*') ++j;
@@ -23,7 +23,7 @@ bool read_body(const std::string &t, std::size_t &i, std::string &body, char &co
     }
     if (j + 1 < t.size() && t[j] == 'l' && is_conversion(t[j + 1])) ++j; // size letter
     if (j >= t.size() || !is_conversion(t[j])) return false;
-    body = t.substr(i, j - i);
+    body = std::string(t.substr(i, j - i));
     conversion = t[j];
     if (body.find('*') != std::string::npos && conversion != 's') return false;
     i = j + 1;
@@ -31,7 +31,7 @@ bool read_body(const std::string &t, std::size_t &i, std::string &body, char &co
 }
 
 // Reads a decimal argument number (1 to 99, no leading zero).
-bool read_number(const std::string &t, std::size_t &i, int &number) {
+bool read_number(std::string_view t, std::size_t &i, int &number) {
     std::size_t j = i;
     while (j < t.size() && is_digit(t[j])) ++j;
     if (j == i || j - i > 2 || t[i] == '0') return false;
@@ -49,10 +49,10 @@ struct Reading {
     const char *problem = nullptr;
 };
 
-bool holds_at(const std::string &t, std::size_t i, const char *what) { return t.compare(i, 2, what) == 0; }
+bool holds_at(std::string_view t, std::size_t i, const char *what) { return t.substr(std::min(i, t.size()), 2) == what; }
 
 // %@#A*#Bs, from the star after A (at `k`).
-Reading read_numbered_star(const std::string &t, std::size_t k, Directive &d) {
+Reading read_numbered_star(std::string_view t, std::size_t k, Directive &d) {
     if (!holds_at(t, k, "*#")) return {0, star_form_problem};
     k += 2;
     if (!read_number(t, k, d.second_number) || k >= t.size() || t[k] != 's') return {0, star_form_problem};
@@ -63,7 +63,7 @@ Reading read_numbered_star(const std::string &t, std::size_t k, Directive &d) {
 
 // A numbered form from the '#' or '@' after its percent sign (at `j`):
 // %#N conv, %#N,<body>conv or %@#A*#Bs.
-Reading read_numbered(const std::string &t, std::size_t j, Directive &d) {
+Reading read_numbered(std::string_view t, std::size_t j, Directive &d) {
     d.numbered = true;
     const bool star_form = t[j] == '@';
     std::size_t k = j + (star_form ? 2 : 1);
@@ -94,19 +94,11 @@ std::vector<Directive> ParsedText::arguments() const {
     return out;
 }
 
-int ParsedText::argument_count() const {
-    int n = 0;
-    for (const Directive &d : directives) n += d.argument_count();
-    return n;
-}
+int ParsedText::argument_count() const { return argument_total; }
 
-int ParsedText::count(Directive::Kind kind) const {
-    int n = 0;
-    for (const Directive &d : directives) n += d.kind == kind;
-    return n;
-}
+int ParsedText::count(Directive::Kind kind) const { return kind_counts[static_cast<int>(kind)]; }
 
-ParsedText parse_directives(const std::string &t) {
+ParsedText parse_directives(std::string_view t) {
     ParsedText out;
     for (std::size_t i = 0; i < t.size();) {
         if (t[i] != '%') {
@@ -120,7 +112,10 @@ ParsedText parse_directives(const std::string &t) {
         auto done = [&](Directive::Kind kind, std::size_t end) {
             d.kind = kind;
             d.length = end - start;
-            out.directives.push_back(d);
+            ++out.directive_count;
+            ++out.kind_counts[static_cast<int>(kind)];
+            out.argument_total += d.argument_count();
+            if (out.directives.size() < ParsedText::max_directives) out.directives.push_back(d);
             i = end;
         };
         auto stray = [&](const char *message) {

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qzcc {
@@ -43,17 +44,24 @@ struct ParsedText {
     // A text of a million stray percent signs yields a million problems;
     // only the first few are kept, and all are counted.
     static constexpr std::size_t max_problems = 8;
+    // Likewise a text of a million directives, which no edition may hold:
+    // the first few hundred are kept (far more than any text has), and
+    // every kind is counted, so that the memory stays that of the text.
+    static constexpr std::size_t max_directives = 256;
 
-    std::vector<Directive> directives;
+    std::vector<Directive> directives; // the first max_directives, in order
     std::vector<DirectiveProblem> problems;
     std::size_t problem_count = 0;
+    std::size_t directive_count = 0; // kept or not
+    int kind_counts[5] = {};         // by Directive::Kind, kept or not
+    int argument_total = 0;          // the arguments of all of them
 
     std::vector<Directive> arguments() const;
     int argument_count() const;
     int count(Directive::Kind kind) const;
 };
 
-ParsedText parse_directives(const std::string &text);
+ParsedText parse_directives(std::string_view text);
 
 // The numbered form of a plain argument directive whose first argument is
 // `number`: %s -> %#1s, %31b -> %#2,31b, %@*s -> %@#1*#2s. The plain star

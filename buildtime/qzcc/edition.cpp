@@ -88,14 +88,16 @@ private:
     }
 
     bool check_encoding() {
-        utf8_ = common::decode_utf8(text_);
-        if (utf8_.bad_offset) {
-            error_at(*utf8_.bad_offset, "invalid UTF-8; texts are UTF-8");
+        if (const auto bad = common::find_invalid_utf8(text_)) {
+            error_at(*bad, "invalid UTF-8; texts are UTF-8");
             return false;
         }
         bool ok = true;
-        for (const common::CodePoint &cp : utf8_.code_points) {
-            if (diags_.entry_full()) return false;
+        common::for_each_code_point(text_, [&](const common::CodePoint &cp) {
+            if (diags_.entry_full()) {
+                ok = false;
+                return false;
+            }
             const char32_t c = cp.value;
             if (c == 0xFEFF) {
                 error_at(cp.offset, "byte-order mark; texts carry none");
@@ -108,7 +110,8 @@ private:
                                         " is not used in the " + profile_.language +
                                         " edition; allowed outside ASCII: " + profile_.allowed_description());
             }
-        }
+            return true;
+        });
         return ok;
     }
 
@@ -276,8 +279,9 @@ private:
                   " edition places them only in keys " + key_list(profile_.break_keys));
             return;
         }
-        if (marks.size() > max_break_marks)
-            error("holds " + std::to_string(marks.size()) + " break marks, at most " +
+        const auto count = static_cast<std::size_t>(tr.count(Directive::Kind::break_mark)); // kept or not
+        if (count > max_break_marks)
+            error("holds " + std::to_string(count) + " break marks, at most " +
                   std::to_string(max_break_marks));
         const bool katakana_ok = profile_.katakana_breaks.count(key_) != 0;
         for (const Directive &m : marks) {
@@ -297,23 +301,18 @@ private:
         }
     }
 
-    // The code points are in offset order: a binary search keeps the
-    // check of many marks in a long text linear in effect.
-    const common::CodePoint *code_point_starting(std::size_t offset) const {
-        auto it = std::lower_bound(utf8_.code_points.begin(), utf8_.code_points.end(), offset,
-                                   [](const common::CodePoint &cp, std::size_t o) { return cp.offset < o; });
-        return it != utf8_.code_points.end() && it->offset == offset ? &*it : nullptr;
-    }
+    // The text is valid UTF-8 here: a code point is decoded where it is
+    // needed, so that nothing is kept per character of a long text.
     char32_t code_point_before(std::size_t offset) const {
-        auto it = std::lower_bound(utf8_.code_points.begin(), utf8_.code_points.end(), offset,
-                                   [](const common::CodePoint &cp, std::size_t o) { return cp.offset < o; });
-        if (it == utf8_.code_points.begin()) return 0;
-        --it;
-        return it->offset + it->length == offset ? it->value : 0;
+        std::size_t start = offset;
+        while (start > 0 && offset - start < 4 && (static_cast<unsigned char>(text_[start - 1]) & 0xC0) == 0x80) --start;
+        if (start == 0) return 0;
+        const auto cp = common::code_point_at(text_, start - 1);
+        return cp && cp->offset + cp->length == offset ? cp->value : 0;
     }
     char32_t code_point_at(std::size_t offset) const {
-        const common::CodePoint *cp = code_point_starting(offset);
-        return cp != nullptr ? cp->value : 0;
+        const auto cp = common::code_point_at(text_, offset);
+        return cp ? cp->value : 0;
     }
 
     const EditionProfile &profile_;
@@ -322,7 +321,6 @@ private:
     const std::string &text_;
     const TextSite &site_;
     Diagnostics &diags_;
-    common::Utf8Result utf8_;
 };
 
 } // namespace
@@ -373,32 +371,41 @@ Edition compose_edition(const Master &master, const PoFile *po, const EditionPro
         for (const PoEntry &e : po->entries) {
             diags.start_entry();
             int set = 0, key = 0;
-            if (!e.has_msgctxt || !parse_context(e.msgctxt, set, key)) {
-                diags.error(po->path, e.line,
-                            "msgctxt must name the set and key as \"SET:KEY\", found \"" + e.msgctxt + "\"");
+            if (!e.has_msgctxt || !parse_context(e.msgctxt(), set, key)) {
+                diags.error(po->path, e.where(),
+                            "msgctxt must name the set and key as \"SET:KEY\", found \"" + std::string(e.msgctxt()) + "\"");
                 continue;
             }
             const std::string where = profile.locale + " key " + std::to_string(key) + ": ";
             const MasterEntry *m = master.find(set, key);
             if (m == nullptr) {
-                diags.error(po->path, e.line, where + "the master has no such key; remove the entry (msgmerge does)");
+                diags.error(po->path, e.where(), where + "the master has no such key; remove the entry (msgmerge does)");
                 continue;
             }
-            if (e.msgid != m->text) {
-                diags.error(po->path, e.line,
+            if (e.msgid() != m->text) {
+                std::size_t differs = 0;
+                while (differs < e.msgid().size() && differs < m->text.size() && e.msgid()[differs] == m->text[differs]) ++differs;
+                diags.error(po->path, e.msgid_source().at(differs),
                             where + "msgid is not the master's English text (it changed at " +
                                 master.path + ":" + std::to_string(m->line) +
                                 "); update the entry with msgmerge and review the translation");
                 continue;
             }
             if (!translations.emplace(std::make_pair(set, key), &e).second) {
-                diags.error(po->path, e.line, where + "a second entry for this key");
+                diags.error(po->path, e.where(), where + "a second entry for this key");
                 continue;
             }
-            if (e.fuzzy && !e.msgstr.empty())
-                diags.warning(po->path, e.line, where + "fuzzy entry; the English text is used");
-            else if (m->english_everywhere && !e.fuzzy && !e.msgstr.empty() && e.msgstr != m->text)
-                diags.error(po->path, e.msgstr_source.keyword,
+            // A fuzzy translation is not used, but gettext's tools read it
+            // all the same, and refuse the file for bytes that are no UTF-8.
+            if (e.fuzzy)
+                if (const auto bad = common::find_invalid_utf8(e.msgstr()))
+                    diags.error(po->path, e.msgstr_source().at(*bad),
+                                where + "invalid UTF-8 in a fuzzy entry's msgstr; the catalogs are UTF-8, and gettext "
+                                        "refuses the file");
+            if (e.fuzzy && !e.msgstr().empty())
+                diags.warning(po->path, e.where(), where + "fuzzy entry; the English text is used");
+            else if (m->english_everywhere && !e.fuzzy && !e.msgstr().empty() && e.msgstr() != m->text)
+                diags.error(po->path, e.msgstr_source().keyword(),
                             where + "stays English in every edition (" + master.path + ":" + std::to_string(m->line) +
                                 "); leave its msgstr empty");
         }
@@ -407,15 +414,16 @@ Edition compose_edition(const Master &master, const PoFile *po, const EditionPro
     for (const MasterEntry &m : master.entries) {
         std::string text = m.text;
         auto it = translations.find({m.set, m.key});
-        if (it != translations.end() && !it->second->fuzzy && !it->second->msgstr.empty() && !m.english_everywhere) {
+        if (it != translations.end() && !it->second->fuzzy && !it->second->msgstr().empty() && !m.english_everywhere) {
             const PoEntry &e = *it->second;
+            const PoString msgstr = e.msgstr_source();
+            text = std::string(e.msgstr());
             diags.start_entry();
-            check_edition_text(profile, m.key, m.text, e.msgstr, {po->path, e.msgstr_source.keyword, &e.msgstr_source},
-                               diags);
+            check_edition_text(profile, m.key, m.text, text, {po->path, msgstr.keyword(), &msgstr}, diags);
             diags.end_entry();
-            text = e.msgstr;
         }
-        edition.texts.push_back({m.set, m.key, text, classify(m.text, text)});
+        const TextKind kind = classify(m.text, text);
+        edition.texts.push_back({m.set, m.key, std::move(text), kind});
     }
     return edition;
 }

@@ -34,26 +34,24 @@ const MasterEntry *Master::find(int set, int key) const {
     return it != entries.end() && it->set == set && it->key == key ? &*it : nullptr;
 }
 
-bool parse_context(const std::string &msgctxt, int &set, int &key) {
+bool parse_context(std::string_view msgctxt, int &set, int &key) {
     const std::size_t colon = msgctxt.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string_view s(msgctxt);
-    return parse_number(s.substr(0, colon), 99999, set) && parse_number(s.substr(colon + 1), 99999, key);
+    if (colon == std::string_view::npos) return false;
+    return parse_number(msgctxt.substr(0, colon), 99999, set) && parse_number(msgctxt.substr(colon + 1), 99999, key);
 }
 
 void check_master_text(const std::string &path, std::size_t line, int key,
-                       const std::string &text, const MasterOptions &options,
+                       std::string_view text, const MasterOptions &options,
                        Diagnostics &diags, const PoString *source) {
     const std::string where = "key " + std::to_string(key) + ": ";
     auto at = [&](std::size_t offset) { return source != nullptr ? source->at(offset) : Location{line, 0}; };
-    auto whole = [&] { return source != nullptr ? source->keyword : Location{line, 0}; };
+    auto whole = [&] { return source != nullptr ? source->keyword() : Location{line, 0}; };
     if (text.empty()) {
         if (!options.fixture) diags.error(path, whole(), where + "empty text; every key needs one");
         return;
     }
-    const common::Utf8Result utf8 = common::decode_utf8(text);
-    if (utf8.bad_offset) {
-        diags.error(path, at(*utf8.bad_offset), where + "invalid UTF-8; the English texts are printable ASCII");
+    if (const auto bad = common::find_invalid_utf8(text)) {
+        diags.error(path, at(*bad), where + "invalid UTF-8; the English texts are printable ASCII");
         return;
     }
     for (std::size_t i = 0; i < text.size() && !diags.entry_full(); ++i) {
@@ -75,7 +73,8 @@ void check_master_text(const std::string &path, std::size_t line, int key,
         if (diags.entry_full()) break;
         if (!is_master_form(d))
             diags.error(path, at(d.offset),
-                        where + "'" + text.substr(d.offset, d.length) + "' is not one of the directive forms of the English texts");
+                        where + "'" + std::string(text.substr(d.offset, d.length)) +
+                            "' is not one of the directive forms of the English texts");
         if (d.kind == Directive::Kind::class_prefix && d.offset != 0)
             diags.error(path, at(d.offset), where + "a class prefix stands only at the very start");
         // Editions are held to "%1 "; the English text must give them one.
@@ -113,30 +112,32 @@ Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostic
     for (const PoEntry &e : po.entries) {
         diags.start_entry();
         int set = 0, key = 0;
-        if (!e.has_msgctxt || !parse_context(e.msgctxt, set, key)) {
-            diags.error(path, e.line, "msgctxt must name the set and key as \"SET:KEY\", found \"" +
-                                          e.msgctxt + "\"");
+        if (!e.has_msgctxt || !parse_context(e.msgctxt(), set, key)) {
+            diags.error(path, e.where(), "msgctxt must name the set and key as \"SET:KEY\", found \"" +
+                                             std::string(e.msgctxt()) + "\"");
             continue;
         }
         const std::string where = "key " + std::to_string(key) + ": ";
         if (options.fixture ? (set > MAX_SET_NUMBER || key > max_fixture_key)
                             : (set != MESSAGE_SET_NUMBER || key < FIRST_MESSAGE_KEY || key > LAST_MESSAGE_KEY)) {
-            diags.error(path, e.line,
+            diags.error(path, e.where(),
                         where + "outside the set (set " + std::to_string(MESSAGE_SET_NUMBER) + ", keys " +
                             std::to_string(FIRST_MESSAGE_KEY) + " to " + std::to_string(LAST_MESSAGE_KEY) + ")");
             continue;
         }
-        auto [it, inserted] = seen.emplace(std::make_pair(set, key), e.line);
+        const Location where_entry = e.where();
+        auto [it, inserted] = seen.emplace(std::make_pair(set, key), where_entry.line);
         if (!inserted) {
-            diags.error(path, e.line,
-                        where + "defined twice; first at line " + std::to_string(it->second));
+            diags.error(path, where_entry, where + "defined twice; first at line " + std::to_string(it->second));
             continue;
         }
-        if (!e.msgstr.empty())
-            diags.error(path, e.msgstr_source.keyword, where + "the master's msgstr stays empty");
-        check_master_text(path, e.line, key, e.msgid, options, diags, &e.msgid_source);
-        const bool english = std::find(e.extracted.begin(), e.extracted.end(), english_everywhere_note) != e.extracted.end();
-        master.entries.push_back({set, key, e.msgid, e.line, english});
+        if (!e.msgstr().empty())
+            diags.error(path, e.msgstr_source().keyword(), where + "the master's msgstr stays empty");
+        const PoString msgid = e.msgid_source();
+        check_master_text(path, where_entry.line, key, e.msgid(), options, diags, &msgid);
+        const std::vector<std::string_view> notes = e.extracted();
+        const bool english = std::find(notes.begin(), notes.end(), english_everywhere_note) != notes.end();
+        master.entries.push_back({set, key, std::string(e.msgid()), where_entry.line, english});
     }
     diags.end_entry();
     std::sort(master.entries.begin(), master.entries.end(),
@@ -144,7 +145,7 @@ Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostic
                   return std::make_pair(a.set, a.key) < std::make_pair(b.set, b.key);
               });
     if (!options.fixture && !po.unreadable) {
-        std::size_t last_line = po.entries.empty() ? 1 : po.entries.back().line;
+        const Location last_entry = po.entries.empty() ? Location{1, 1} : po.entries.back().where();
         // One report for all of them: a master cut short misses a run of keys.
         std::string missing;
         std::size_t count = 0;
@@ -158,7 +159,7 @@ Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostic
             key = last;
         }
         if (count != 0)
-            diags.error(path, last_line,
+            diags.error(path, last_entry,
                         std::string(count == 1 ? "key " : "keys ") + missing + (count == 1 ? " is" : " are") +
                             " missing from the master");
     }

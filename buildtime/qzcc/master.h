@@ -37,7 +37,7 @@ struct MasterOptions {
 };
 
 // The set and key that a msgctxt names ("1090:26"), or false.
-bool parse_context(const std::string &msgctxt, int &set, int &key);
+bool parse_context(std::string_view msgctxt, int &set, int &key);
 
 // Reads and checks the master; every problem goes to `diags`.
 Master load_master(const std::string &path, const MasterOptions &options, Diagnostics &diags);
@@ -48,7 +48,7 @@ Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostic
 // The checks of one English text, shared with the fuzzers.
 // Problems are shown where they stand in `source` when it is given.
 void check_master_text(const std::string &path, std::size_t line, int key,
-                       const std::string &text, const MasterOptions &options,
+                       std::string_view text, const MasterOptions &options,
                        Diagnostics &diags, const PoString *source = nullptr);
 
 } // namespace qzcc

@@ -24,14 +24,14 @@ std::string_view trimmed(std::string_view s) {
 
 // Where the field's line starts in the header (its first at or after
 // `from`), for its location.
-std::size_t field_offset(const std::string &header, const std::string &name, std::size_t from = 0) {
+std::size_t field_offset(std::string_view header, std::string_view name, std::size_t from = 0) {
     std::size_t pos = from;
     while (pos < header.size()) {
         if (header.size() - pos > name.size() && header[pos + name.size()] == ':' &&
-            same_ignoring_case(std::string_view(header).substr(pos, name.size()), name))
+            same_ignoring_case(header.substr(pos, name.size()), name))
             return pos;
         const std::size_t end = header.find('\n', pos);
-        if (end == std::string::npos) break;
+        if (end == std::string_view::npos) break;
         pos = end + 1;
     }
     return header.size();
@@ -80,18 +80,19 @@ bool names_edition(const std::string &language, const EditionProfile &edition) {
 void check_po_header(const PoFile &po, const EditionProfile *edition, Diagnostics &diags) {
     if (po.unreadable) return;
     if (!po.has_header) {
-        if (edition != nullptr) diags.error(po.path, 1, "no header entry (msgid \"\" with the Content-Type and Language)");
+        if (edition != nullptr)
+            diags.error(po.path, Location{1, 1}, "no header entry (msgid \"\" with the Content-Type and Language)");
         return;
     }
     auto field_at = [&](const std::string &name) {
         const std::size_t offset = field_offset(po.header, name);
-        return offset < po.header.size() ? po.header_source.at(offset) : Location{po.header_line, 0};
+        return offset < po.header.size() ? po.header_source.at(offset) : po.header_source.keyword();
     };
     // Tools disagree on which of two fields counts: one of each, or an error.
     auto given_once = [&](const std::string &name) {
         const std::size_t first = field_offset(po.header, name);
         const std::size_t line_end = po.header.find('\n', first);
-        if (first >= po.header.size() || line_end == std::string::npos) return true;
+        if (first >= po.header.size() || line_end == std::string_view::npos) return true;
         const std::size_t second = field_offset(po.header, name, line_end + 1);
         if (second >= po.header.size()) return true;
         diags.error(po.path, po.header_source.at(second), "the header gives " + name + " twice; keep one");
@@ -114,6 +115,22 @@ void check_po_header(const PoFile &po, const EditionProfile *edition, Diagnostic
                     "the header declares charset=" + *charset + "; the catalogs are UTF-8 (charset=UTF-8)");
     } else if (repeated_charset) {
         diags.error(po.path, field_at("Content-Type"), "the header's Content-Type names its charset twice; keep one");
+    } else {
+        // gettext takes the charset from the first "charset=" of the whole
+        // header, in those letters, up to a blank or the line's end.
+        const std::size_t at = po.header.find("charset=");
+        const std::string_view value = at == std::string_view::npos ? std::string_view{} : po.header.substr(at + 8);
+        const std::string_view read = value.substr(0, value.find_first_of(" \t\n"));
+        if (at == std::string_view::npos)
+            diags.error(po.path, field_at("Content-Type"),
+                        "gettext finds no \"charset=\" in the header (it looks for those letters, in lower case, "
+                        "with nothing between them) and refuses the file; write charset=UTF-8");
+        else if (!same_ignoring_case(read, "UTF-8") || (read.size() < value.size() && value[read.size()] == '\t'))
+            diags.error(po.path, po.header_source.at(at),
+                        "gettext reads the charset from the first \"charset=\" of the header, and this one gives \"" +
+                            std::string(value.substr(0, std::min<std::size_t>(value.find('\n'), 40))) +
+                            "\", which is not UTF-8 followed by a blank or the line's end; declare charset=UTF-8 "
+                            "only in the Content-Type");
     }
     if (edition == nullptr || !one_language) return;
     const std::string language = header_field(po.header, "Language");

@@ -4,6 +4,8 @@
 // below is the whole command line: the usage text is made from it.
 #include <array>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -124,9 +126,7 @@ int check_command_line(const Command &c, const Options &o, const std::vector<std
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     if (argc < 2) return usage_error("no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") return help();
@@ -163,4 +163,21 @@ int main(int argc, char **argv) {
         return c.run(o);
     }
     return usage_error("unknown command " + command);
+}
+
+} // namespace
+
+// Whatever runs out of memory (a catalog that is large, a limit that is
+// low) ends the run with a message and status 1, never with an abort; what
+// was being built is not written.
+int main(int argc, char **argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fputs("qzcc: out of memory; nothing written\n", stderr);
+        return 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "qzcc: cannot go on: %s; nothing written\n", e.what());
+        return 1;
+    }
 }

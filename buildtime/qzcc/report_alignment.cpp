@@ -52,15 +52,14 @@ bool in(const Range (&table)[N], char32_t c) {
 // Empty when the text is not valid UTF-8 (reported elsewhere).
 std::vector<std::optional<int>> value_columns(const std::string &text) {
     std::vector<std::optional<int>> lines(1);
-    const common::Utf8Result utf8 = common::decode_utf8(text);
-    if (utf8.bad_offset) return {};
+    if (common::find_invalid_utf8(text)) return {};
     const std::vector<Directive> directives = parse_directives(text).directives;
     std::size_t next = 0; // the next directive
     int column = 0;
     bool labelled = false, value_seen = false;
-    for (const common::CodePoint &cp : utf8.code_points) {
+    common::for_each_code_point(text, [&](const common::CodePoint &cp) {
         if (next < directives.size() && cp.offset > directives[next].offset) {
-            if (cp.offset < directives[next].offset + directives[next].length) continue; // inside it
+            if (cp.offset < directives[next].offset + directives[next].length) return true; // inside it
             ++next;
         }
         if (next < directives.size() && cp.offset == directives[next].offset) {
@@ -73,11 +72,12 @@ std::vector<std::optional<int>> value_columns(const std::string &text) {
                 value_seen = true;
                 if (labelled) lines.back() = column;
             }
-            continue;
+            return true;
         }
         if (cp.value != ' ') labelled = true;
         column += display_width(cp.value);
-    }
+        return true;
+    });
     return lines;
 }
 
@@ -101,6 +101,9 @@ void check_report_alignment(const std::string &locale, int key, const std::strin
                             const std::string &text, const std::string &path, std::size_t line,
                             Diagnostics &diags) {
     const std::vector<std::optional<int>> en = value_columns(english);
+    // A line-break count that differs is an error of its own; the lines of a
+    // text are only looked at when they are the English text's.
+    if (parse_directives(text).count(Directive::Kind::line_break) + 1 != static_cast<int>(en.size())) return;
     const std::vector<std::optional<int>> tr = value_columns(text);
     if (tr.size() != en.size()) return; // a line-break count that differs is an error of its own
     std::map<int, std::vector<int>> aligned; // English column -> its report lines, from 0

@@ -10,14 +10,42 @@ namespace qzcc {
 namespace {
 
 // A C++ string literal for arbitrary bytes; non-ASCII bytes as three-digit
-// octal escapes, which cannot run into the next character.
-std::string literal(const std::string &text) {
-    std::string out = "\"";
+// octal escapes, which cannot run into the next character. Appended to
+// `out` as it is made, so that a long text is never held twice.
+bool plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '?' && c != '"' && c != '\\'; }
+
+// Collects the source a block at a time for the sink.
+class Blocks {
+public:
+    explicit Blocks(const std::function<void(std::string_view)> &sink) : sink_(sink) { out_.reserve(block * 2); }
+    ~Blocks() { flush(); }
+    Blocks(const Blocks &) = delete;
+    Blocks &operator=(const Blocks &) = delete;
+
+    Blocks &operator+=(std::string_view s) {
+        out_ += s;
+        if (out_.size() >= block) flush();
+        return *this;
+    }
+    Blocks &operator+=(char c) { return *this += std::string_view(&c, 1); }
+    void flush() {
+        if (!out_.empty()) sink_(out_);
+        out_.clear();
+    }
+
+private:
+    static constexpr std::size_t block = 1 << 16;
+    const std::function<void(std::string_view)> &sink_;
+    std::string out_;
+};
+
+void append_literal(Blocks &out, const std::string &text) {
+    out += '"';
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7F && c != '?') {
+        } else if (plain(c)) {
             out += static_cast<char>(c);
         } else {
             char buffer[8];
@@ -25,18 +53,27 @@ std::string literal(const std::string &text) {
             out += buffer;
         }
     }
-    return out + "\"";
+    out += '"';
 }
 
 } // namespace
 
 std::string render_tables(const Edition &edition, const std::string &provenance) {
-    std::string out;
+    std::string all;
+    render_tables(edition, provenance, [&](std::string_view block) { all += block; });
+    return all;
+}
+
+void render_tables(const Edition &edition, const std::string &provenance,
+                   const std::function<void(std::string_view)> &sink) {
+    Blocks out(sink);
     out += std::string(table_source_marker) + common::escape_bytes(provenance) + ". Do not edit.\n";
     out += "#include \"catalog_tables.h\"\n\nnamespace qzlex {\nnamespace {\n\n";
-    for (const EditionText &t : edition.texts)
-        out += "constexpr char text_" + std::to_string(t.set) + "_" + std::to_string(t.key) +
-               "[] = " + literal(t.text) + ";\n";
+    for (const EditionText &t : edition.texts) {
+        out += "constexpr char text_" + std::to_string(t.set) + "_" + std::to_string(t.key) + "[] = ";
+        append_literal(out, t.text);
+        out += ";\n";
+    }
     out += "\n} // namespace\n\nconstinit const CatalogEntry catalog_entries[] = {\n";
     std::map<int, std::pair<int, int>> runs; // set -> first row, count
     int row = 0;
@@ -62,7 +99,6 @@ std::string render_tables(const Edition &edition, const std::string &provenance)
         out += "    },\n";
     }
     out += "};\n\n} // namespace qzlex\n";
-    return out;
 }
 
 } // namespace qzcc

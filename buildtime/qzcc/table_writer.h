@@ -1,6 +1,7 @@
 // Writes an edition's constant tables as a C++ source for the module.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ namespace qzcc {
 // The source text of the tables: already sorted rows, the closing zero row,
 // and the full set directory, as plain constinit data.
 std::string render_tables(const Edition &edition, const std::string &provenance);
+
+// The same source handed to `sink` a block at a time, so that an edition of
+// long texts is never held twice.
+void render_tables(const Edition &edition, const std::string &provenance,
+                   const std::function<void(std::string_view)> &sink);
 
 // The first line of every table source, so that qzcc knows a file as its
 // own before it removes a stale one.

@@ -109,17 +109,26 @@ restore
 printf '\xef\xbb\xbf' | cat - "$scratch/good.po" >"$po"
 expect_failure "a byte-order mark" "$po:1:1: error: the file starts with a UTF-8 byte-order mark"
 
-# Lone CRs and CR LF line ends read as the same lines.
-restore
-python3 - "$po" <<'PY'
+# Lone CRs and CR LF line ends read as the same lines; a comment that ends
+# in a lone CR is refused, since gettext reads on to the next LF there.
+lone_crs() {
+  python3 - "$po" "$1" <<'PY'
 import sys
-path = sys.argv[1]
+path, first = sys.argv[1], sys.argv[2]
 text = open(path, encoding="utf-8").read()
-start = text.rfind("#.", 0, text.index('msgctxt "1090:3"'))
+keyword = text.index('msgctxt "1090:3"')
+start = keyword if first == "msgctxt" else text.rfind(first, 0, keyword)
 end = text.index("\n\n", start)
 open(path, "w", encoding="utf-8", newline="").write(text[:start] + text[start:end].replace("\n", "\r") + text[end:])
 PY
+}
+restore
+lone_crs msgctxt
 expect_clean_module "lone CRs inside one entry"
+restore
+line=$(( $(line_of 'msgctxt "1090:3"' "$po") - 1 ))
+lone_crs "#."
+expect_failure "a comment that ends in a lone CR" "$po:$line:25: error: a comment ends in a lone CR"
 restore
 sed -i 's/$/\r/' "$po"
 expect_clean_module "CR LF line ends"

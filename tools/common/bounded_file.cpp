@@ -29,6 +29,9 @@ std::optional<std::string> read_bounded_file(const std::string &path, std::size_
         return std::nullopt;
     }
     std::string content;
+    // The size it has now, so that the whole file is one allocation.
+    if (const auto size = std::filesystem::file_size(native_path::from_utf8(path), ec); !ec && size <= limit)
+        content.reserve(static_cast<std::size_t>(size));
     char buffer[65536];
     errno = 0;
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) != 0;) {

@@ -4,45 +4,37 @@
 
 namespace common {
 
-Utf8Result decode_utf8(const std::string &text) {
-    Utf8Result result;
+std::optional<CodePoint> code_point_at(std::string_view text, std::size_t offset) {
     const auto *s = reinterpret_cast<const unsigned char *>(text.data());
     const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char b = s[i];
-        std::size_t len;
-        char32_t c;
-        char32_t min;
-        if (b < 0x80) {
-            len = 1, c = b, min = 0;
-        } else if ((b & 0xE0) == 0xC0) {
-            len = 2, c = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            len = 3, c = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            len = 4, c = b & 0x07, min = 0x10000;
-        } else {
-            result.bad_offset = i;
-            return result;
-        }
-        if (i + len > n) {
-            result.bad_offset = i;
-            return result;
-        }
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) {
-                result.bad_offset = i;
-                return result;
-            }
-            c = (c << 6) | (s[i + k] & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            result.bad_offset = i;
-            return result;
-        }
-        result.code_points.push_back({c, i, len});
-        i += len;
+    if (offset >= n) return std::nullopt;
+    const unsigned char b = s[offset];
+    std::size_t len;
+    char32_t c, min;
+    if (b < 0x80) return CodePoint{b, offset, 1};
+    if ((b & 0xE0) == 0xC0) len = 2, c = b & 0x1F, min = 0x80;
+    else if ((b & 0xF0) == 0xE0) len = 3, c = b & 0x0F, min = 0x800;
+    else if ((b & 0xF8) == 0xF0) len = 4, c = b & 0x07, min = 0x10000;
+    else return std::nullopt;
+    if (len > n - offset) return std::nullopt;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((s[offset + k] & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (s[offset + k] & 0x3F);
     }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    return CodePoint{c, offset, len};
+}
+
+std::optional<std::size_t> find_invalid_utf8(std::string_view text) {
+    return for_each_code_point(text, [](const CodePoint &) { return true; });
+}
+
+Utf8Result decode_utf8(const std::string &text) {
+    Utf8Result result;
+    result.bad_offset = for_each_code_point(text, [&](const CodePoint &cp) {
+        result.code_points.push_back(cp);
+        return true;
+    });
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <iostream>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -277,6 +278,10 @@ int main(int argc, char **argv) {
     // with an abort.
     try {
         return qzcat::finish(run(line.operands));
+    } catch (const std::bad_alloc &) {
+        std::fflush(stdout);
+        std::fputs("qzcat: out of memory\n", stderr);
+        return 1;
     } catch (const std::exception &e) {
         std::fflush(stdout);
         complain(std::string("cannot go on: ") + e.what() + " (catalog sources: " + qzlex731::hostkit::catalog_directory() + ")");
