@@ -18,11 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string &s) { return "'" + s + "'"; }
-
 // `command` with its address space limited to `kib` KiB.
 testing_host::CommandResult run_limited(const std::string &command, int kib) {
-    return testing_host::run_command("sh -c " + quoted("ulimit -v " + std::to_string(kib) + "; exec " + command));
+    return testing_host::run_command("sh -c " +
+                                     testing_host::shell_quoted("ulimit -v " + std::to_string(kib) + "; exec " + command));
 }
 
 class AllocationFailure : public ::testing::Test {
