@@ -49,10 +49,12 @@ function(qzlex_add_install_rules)
     RUNTIME DESTINATION "${QZLEX_INSTALL_MODULEDIR}" COMPONENT modules)
   install(FILES include/qzlex731.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
   install(TARGETS qzcat RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
-  # qzcc goes with the tools where it is built for the machine it runs on: a
-  # maintainer checks a catalog or refreshes the master's comments with it.
-  # A cross build runs an imported native one and installs none.
-  if(TARGET qzcc AND NOT CMAKE_CROSSCOMPILING)
+  # qzcc goes with the tools on Linux: a maintainer checks a catalog or
+  # refreshes the master's comments with it. A cross build installs the one
+  # it built for the target, not the native one it runs.
+  if(TARGET qzcc_for_target)
+    install(TARGETS qzcc_for_target RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+  elseif(NOT CMAKE_CROSSCOMPILING)
     install(TARGETS qzcc RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
   endif()
   install(FILES catalog/messages.pot catalog/editions.txt
