@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// As gettext's lexer skips them between tokens.
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
 // Characters, not bytes: a column an editor can jump to.
 std::size_t characters(std::string_view s) {
