@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 
 #include "built_modules.h"
-#include "qzcc/diagnostics.h"
-#include "qzcc/directives.h"
-#include "qzcc/po_file.h"
+#include "rules/diagnostics.h"
+#include "notation/directives.h"
+#include "rules/po_file.h"
 #include "run_command.h"
 #include "common/text_escape.h"
 

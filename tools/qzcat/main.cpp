@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "qzcat/arguments.h"
-#include "qzcc/check_command.h"
-#include "qzcc/directives.h"
-#include "qzcc/edition.h"
-#include "qzcc/edition_profile.h"
+#include "rules/check_command.h"
+#include "notation/directives.h"
+#include "rules/edition.h"
+#include "rules/edition_profile.h"
 #include "qzcat/locations.h"
-#include "qzcc/master.h"
+#include "rules/master.h"
 #include "qzcat/open_edition.h"
 #include "qzcat/output.h"
 #include "common/text_escape.h"
