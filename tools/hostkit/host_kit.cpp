@@ -34,6 +34,7 @@ static_assert(static_cast<int>(hostkit::LoadStage::loader) == QZHOST_LOADER);
 static_assert(static_cast<int>(hostkit::LoadStage::bind_export) == QZHOST_BIND_EXPORT);
 static_assert(static_cast<int>(hostkit::LoadStage::creation_export) == QZHOST_CREATION_EXPORT);
 static_assert(static_cast<int>(hostkit::LoadStage::creation) == QZHOST_CREATION);
+static_assert(static_cast<int>(hostkit::LoadStage::handle) == QZHOST_HANDLE);
 
 } // namespace
 

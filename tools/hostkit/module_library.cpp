@@ -6,6 +6,7 @@
 
 #include "binfmt/module_file.h"
 #include "common/native_path.h"
+#include "common/text_escape.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -45,6 +46,14 @@ const char *stage_name(LoadStage stage) {
     return "?";
 }
 
+namespace {
+
+// An error quotes a path and the loader's words, and callers print it as it
+// is: whatever could drive a terminal is escaped here, once.
+std::string shown(const std::string &error) { return common::escape_bytes(error); }
+
+} // namespace
+
 ModuleLibrary::ModuleLibrary(ModuleLibrary &&other) noexcept { *this = std::move(other); }
 
 ModuleLibrary &ModuleLibrary::operator=(ModuleLibrary &&other) noexcept {
@@ -75,7 +84,7 @@ void *ModuleLibrary::symbol(const char *name) const {
 bool ModuleLibrary::fail(LoadStage stage, const std::string &error) {
     unload();
     stage_ = stage;
-    error_ = error;
+    error_ = shown(error);
     return false;
 }
 
@@ -137,7 +146,7 @@ const char *broken_field(const CatalogHandle &handle) {
 CatalogHandle *ModuleLibrary::open_catalog(HostServices *host, void *creation_argument) {
     auto refuse = [&](LoadStage stage, const std::string &error) -> CatalogHandle * {
         stage_ = stage;
-        error_ = error;
+        error_ = shown(error);
         return nullptr;
     };
     // After a failed load, its stage and error still name the cause.

@@ -31,7 +31,8 @@ typedef enum QzHostStage {
     QZHOST_LOADER = 2,          /* the platform loader refused it (its reason is in the error) */
     QZHOST_BIND_EXPORT = 3,     /* no qzextent or qzextver */
     QZHOST_CREATION_EXPORT = 4, /* no export named like the module */
-    QZHOST_CREATION = 5         /* no handle: nothing loaded, or the creation export failed */
+    QZHOST_CREATION = 5,        /* no handle: nothing loaded, or the creation export failed */
+    QZHOST_HANDLE = 6           /* the module's handle breaks the contract (no magic, a null slot) */
 } QzHostStage;
 
 typedef struct QzHostModule QzHostModule;
@@ -52,10 +53,12 @@ QzHostModule *qzhost_load(const char *path, const char *creation_export);
 QzHostModule *qzhost_load_edition(const char *module_dir, const char *locale);
 
 QzHostStage qzhost_stage(const QzHostModule *module);
-/* "loaded", "file", "loader", "bind export", "creation export", "creation". */
+/* "loaded", "file", "loader", "bind export", "creation export", "creation",
+ * "handle"; "?" for a value that is no stage. */
 const char *qzhost_stage_name(QzHostStage stage);
-/* A sentence naming the file and the cause; "" after success. Valid until
- * the next call on the module. */
+/* A sentence naming the file and the cause; "" after success. Every byte
+ * that could drive a terminal (of the path, the loader's words) is shown
+ * escaped, \xHH. Valid until the next call on the module. */
 const char *qzhost_error(const QzHostModule *module);
 
 /* Binds the loaded module to `host` and creates a handle with

@@ -49,8 +49,9 @@ public:
     // resolves qzextent, qzextver and the creation export `creation_export`
     // ("qzlex731en"; empty to resolve none, for a host that wants only
     // qzvercn1's record). On failure returns false, with the stage in
-    // stage() and a sentence naming the file in error(); path() is the
-    // file as handed to the loader.
+    // stage() and a sentence naming the file in error(), every byte that
+    // is not printable shown escaped (\xHH); path() is the file as handed
+    // to the loader, as it is.
     bool load(const std::string &path, const std::string &creation_export);
     void unload();
 
