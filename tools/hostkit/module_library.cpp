@@ -1,7 +1,6 @@
 #include "qzlex731/hostkit/module_library.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <utility>
 
 #include "binfmt/module_file.h"
@@ -20,13 +19,32 @@ std::string module_name(const std::string &locale) { return QZ_MODULE_FAMILY + l
 
 std::string module_file_name(const std::string &locale) { return module_name(locale) + QZ_MODULE_FILE_SUFFIX; }
 
+std::string module_path(const std::string &module_dir, const std::string &locale) {
+    if (module_dir.empty()) return module_file_name(locale);
+#if defined(_WIN32)
+    constexpr char separator = '\\';
+    const bool ends_in_separator = module_dir.back() == '\\' || module_dir.back() == '/';
+#else
+    constexpr char separator = '/';
+    const bool ends_in_separator = module_dir.back() == '/';
+#endif
+    return ends_in_separator ? module_dir + module_file_name(locale) : module_dir + separator + module_file_name(locale);
+}
+
 std::string loader_path(const std::string &path) {
 #if defined(_WIN32)
-    // Only a full path keeps LoadLibrary from searching.
+    // Only a full path keeps LoadLibrary from searching. GetFullPathNameW
+    // takes an extended-length path as it is, where mingw's
+    // std::filesystem::absolute makes \\?\Z:\x into Z:\?\Z:\x.
     if (path.empty()) return path;
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(native_path::from_utf8(path), ec);
-    return ec ? ".\\" + path : native_path::to_utf8(full);
+    const std::wstring wide = native_path::widen(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return ".\\" + path;
+        if (n < full.size()) return native_path::narrow(full.data(), n);
+        full.resize(n); // n counts the terminating NUL when the buffer was short
+    }
 #else
     if (path.empty() || path.find('/') != std::string::npos) return path;
     return "./" + path;

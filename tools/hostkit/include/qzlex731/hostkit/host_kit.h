@@ -13,7 +13,8 @@
  *   if (h) h->destroy(h);
  *   qzhost_unload(m);
  *
- * File names are UTF-8, on Windows too.
+ * File names are UTF-8, on Windows too (qzhost_utf8_arguments gives main's
+ * arguments so).
  */
 #ifndef QZLEX731_HOST_KIT_H
 #define QZLEX731_HOST_KIT_H
@@ -72,6 +73,15 @@ void *qzhost_symbol(const QzHostModule *module, const char *name);
 
 /* Unloads the module and frees `module`; NULL is ignored. */
 void qzhost_unload(QzHostModule *module);
+
+/* main's arguments in UTF-8, as the kit takes file names:
+ *   int main(int argc, char **argv) { argv = qzhost_utf8_arguments(&argc, argv); ...
+ * On Windows argv holds them in the ANSI code page, where a letter outside
+ * it is already lost, so they are read again from the wide command line and
+ * *argc becomes their count; elsewhere, or when that cannot be done (no
+ * memory), argv itself is returned. The array ends in NULL and lasts as
+ * long as the process. */
+char **qzhost_utf8_arguments(int *argc, char **argv);
 
 #ifdef __cplusplus
 }
