@@ -112,16 +112,18 @@ int main(int argc, char **argv) {
            "a locale without a module", missing);
     qzhost_unload(missing);
 
-    /* A handle that breaks the contract stops at the handle stage. */
+    /* A handle that breaks the contract stops at the handle stage. (One
+     * with its magic, which the kit can still destroy: the malloc host's
+     * pool is not left behind.) */
     char broken[4096];
-    snprintf(broken, sizeof broken, "%s/broken_magic", fixtures);
-    QzHostModule *no_magic = qzhost_load_edition(broken, "en");
-    expect(qzhost_stage(no_magic) == QZHOST_LOADED, "the module without magic loads", no_magic);
-    expect(qzhost_open_catalog(no_magic, qzhost_malloc_services(), NULL) == NULL && qzhost_stage(no_magic) == QZHOST_HANDLE &&
-               strcmp(qzhost_stage_name(qzhost_stage(no_magic)), "handle") == 0 &&
-               strstr(qzhost_error(no_magic), "has no catalog magic"),
-           "a handle without magic", no_magic);
-    qzhost_unload(no_magic);
+    snprintf(broken, sizeof broken, "%s/broken_null_slot", fixtures);
+    QzHostModule *null_slot = qzhost_load_edition(broken, "en");
+    expect(qzhost_stage(null_slot) == QZHOST_LOADED, "the module with a null slot loads", null_slot);
+    expect(qzhost_open_catalog(null_slot, qzhost_malloc_services(), NULL) == NULL && qzhost_stage(null_slot) == QZHOST_HANDLE &&
+               strcmp(qzhost_stage_name(qzhost_stage(null_slot)), "handle") == 0 &&
+               strstr(qzhost_error(null_slot), "has a null get_text slot"),
+           "a handle with a null slot", null_slot);
+    qzhost_unload(null_slot);
     expect_stages_match_the_cpp_kit();
 
     /* A hostile path or locale (a title change, a screen clear, a byte
