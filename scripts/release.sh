@@ -269,11 +269,11 @@ check_shipped_hardening() {
            \( -path "*/CMakeFiles/$target.dir/*" -o -path "*/CMakeFiles/${target}_for_target.dir/*" \) \
            -name '*.o' -print0 | LC_ALL=C sort -z)
     [ ${#objects[@]} -gt 0 ] || die "no objects of $target in $build"
-    bash tests/hardening/check_hardening.sh "$readelf" 1 "$start_file" program "$program" "${objects[@]}" ||
-      die "${program#"$root/"} is not hardened as it must be (above)"
+    bash tests/hardening/check_hardening.sh "$readelf" 1 "$start_file" program "$program" "${objects[@]}" \
+      >"$work/hardening.log" 2>&1 || { cat "$work/hardening.log" >&2; die "${program#"$root/"} is not hardened as it must be (above)"; }
   done
-  bash tests/hardening/check_hardening.sh "$readelf" 1 "$start_file" archive "$root/lib/libqzlex731hostkit.a" ||
-    die "lib/libqzlex731hostkit.a is not hardened as it must be (above)"
+  bash tests/hardening/check_hardening.sh "$readelf" 1 "$start_file" archive "$root/lib/libqzlex731hostkit.a" \
+    >"$work/hardening.log" 2>&1 || { cat "$work/hardening.log" >&2; die "lib/libqzlex731hostkit.a is not hardened as it must be (above)"; }
 }
 
 release_platform() {
