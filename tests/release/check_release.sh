@@ -64,8 +64,8 @@ done
 # folder of mode 0755: nothing group- or world-writable, no links.
 check_modes() {
   local bad
-  bad=$(awk '$1 ~ /^[-dlbcps?][-rwxsStT]{9}$/ && $1 !~ /^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x)$/ { print }' |
-    sed -E 's/^([^ ]+) .* ([^ ]+)$/\1 \2/')
+  bad=$(grep -E '^[-dlbcps?][-rwxsStT]{9} ' | grep -vE '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x) ' |
+    sed -E 's/^([^ ]+) .* ([^ ]+)$/\1 \2/' || true)
   [ -z "$bad" ] ||
     fail "$1: $(wc -l <<<"$bad") member(s) not of mode 0644 or 0755 (files) or 0755 (folders), e.g. $(head -n 5 <<<"$bad" | tr '\n' ';')"
 }
@@ -217,7 +217,8 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
 done
 
 # The source archive of every version released here.
-versions=$(cd "$dist" && find . -maxdepth 1 -name 'qzlex731-*-*' -printf '%f\n' | sed -n 's/^qzlex731-\([0-9][^-]*\)-.*/\1/p' | sort -u)
+versions=$(cd "$dist" && find . -maxdepth 1 -name 'qzlex731-*' -printf '%f\n' |
+  sed -n 's/^qzlex731-\([0-9][^-]*\)-.*/\1/p; s/^qzlex731-\([0-9][^-]*\)\.tar\.gz$/\1/p' | sort -u)
 for version in $versions; do
   name="qzlex731-$version.tar.gz" top="qzlex731-$version"
   source_archive="$dist/$name"
