@@ -29,7 +29,8 @@
 # Each platform is built from scratch in build/release-<platform>. What
 # ships is checked before the release says it is done: the programs and the
 # host kit of the Linux platforms with the hardening checks of the test
-# suite (tests/hardening/check_hardening.sh).
+# suite (tests/hardening/check_hardening.sh), the Windows images for the
+# PE flags that make them relocatable with non-executable data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -224,6 +225,21 @@ build_id() {
   readelf -n "$1" | sed -n 's/^ *Build ID: *\([0-9a-f]*\)$/\1/p'
 }
 
+# What the PE suite checks of the images' hardening (tests/windows/),
+# read off each shipped DLL and program: a relocatable image whose data is
+# not executable, a program's placed anywhere in the 64-bit space.
+check_shipped_images() {
+  local objdump=$1 root=$2 image flags flag wanted
+  while IFS= read -r image; do
+    flags=$("$objdump" -p "$image" | sed -n '/^DllCharacteristics/,/^$/p')
+    wanted=(DYNAMIC_BASE NX_COMPAT)
+    [[ "$image" != *.exe ]] || wanted+=(HIGH_ENTROPY_VA)
+    for flag in "${wanted[@]}"; do
+      grep -qw "$flag" <<<"$flags" || die "${image#"$root/"} lacks $flag in its DllCharacteristics"
+    done
+  done < <(find "$root" -type f \( -name '*.dll' -o -name '*.exe' \) | LC_ALL=C sort)
+}
+
 # Every member's mode fixed: folders and programs 0755, other files 0644,
 # whatever the umask or the installer left. Only files and folders ship.
 fix_modes() {
@@ -324,6 +340,9 @@ release_platform() {
   if [ "$debug_scheme" = build-id ]; then
     check_shipped_hardening "$build" "$stage/$top" "$cxx"
     echo "release: $platform: the programs and the host kit are hardened"
+  else
+    check_shipped_images "${objcopy%objcopy}objdump" "$stage/$top"
+    echo "release: $platform: every image is relocatable with non-executable data"
   fi
 
   local archive="$out/$top" suffix
