@@ -41,8 +41,18 @@ script="$root/scripts/release.sh"
 # ships, so the script starts again with only these.
 release_path=/usr/sbin:/usr/bin:/sbin:/bin
 kept_variables=(SOURCE_DATE_EPOCH QZLEX_DIST_DIR CMAKE_BUILD_PARALLEL_LEVEL HOME TMPDIR)
-if [ "${QZLEX_RELEASE_ENVIRONMENT:-}" != "$release_path" ] || [ "$PATH" != "$release_path" ] ||
-   [ -n "$(declare -Fx)" ] || [ "$(compgen -e | grep -cvxE "$(IFS='|'; echo "${kept_variables[*]}")|QZLEX_RELEASE_ENVIRONMENT|PATH|TZ|LC_ALL|PWD|OLDPWD|SHLVL|_")" -ne 0 ]; then
+# What the environment holds beyond those and the ones set below; an
+# exported shell function counts too, since it would stand for a command.
+foreign_environment() {
+  compgen -e | grep -vxE "$(IFS='|'; echo "${kept_variables[*]}")|QZLEX_RELEASE_ENVIRONMENT|PATH|TZ|LC_ALL|PWD|OLDPWD|SHLVL|_" || true
+  declare -Fx | sed 's/^declare -fx /function /'
+}
+if [ "${QZLEX_RELEASE_ENVIRONMENT:-}" = "$release_path" ]; then
+  # Started again: the environment must be the release's now.
+  foreign=$(foreign_environment | tr '\n' ' ')
+  [ "$PATH" = "$release_path" ] || foreign+="PATH "
+  [ -z "$foreign" ] || { echo "release: error: the environment still holds ${foreign% }; unset it" >&2; exit 1; }
+else
   # Name what would have changed the build or the archives; the rest
   # (terminal, session, shell) is dropped without a word.
   dropped=$(compgen -e | grep -E '^(CC|CXX|CPP|LD|AR|AS|NM|RANLIB|STRIP|OBJCOPY|READELF|RC|FC|CUDACXX|HIPCXX|[A-Z]*FLAGS|CMAKE_.*|CCACHE_.*|GCC_.*|COMPILER_PATH|LIBRARY_PATH|CPATH|C_INCLUDE_PATH|CPLUS_INCLUDE_PATH|LD_.*|PKG_CONFIG.*|DEB_.*|GIT_.*|MAKEFLAGS|MFLAGS|NINJA.*|TAR_OPTIONS|TAPE|ZIP|ZIPOPT|UNZIP|UNZIPOPT|ZIPINFO|ZIPINFOOPT|GZIP|BZIP2|BZIP|XZ_OPT|XZ_DEFAULTS|ZSTD_.*|QZLEX_.*)$' |
@@ -55,6 +65,7 @@ if [ "${QZLEX_RELEASE_ENVIRONMENT:-}" != "$release_path" ] || [ "$PATH" != "$rel
   exec /usr/bin/env -i "${keep[@]}" PATH="$release_path" QZLEX_RELEASE_ENVIRONMENT="$release_path" \
     TZ=UTC LC_ALL=C /bin/bash "$script" "$@"
 fi
+unset -f foreign_environment
 
 # One line per platform: name, configure preset, archive format, the
 # objcopy that reads its binaries, the dependency group it needs
