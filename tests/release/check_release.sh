@@ -55,9 +55,9 @@ fi
 present=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort)
 unlisted=$(LC_ALL=C comm -23 <(echo "$present") <(echo "$listed") | grep . || true)
 [ -z "$unlisted" ] || fail "the folder holds what SHA256SUMS does not list (a release folder holds one release): $(echo $unlisted)"
-for entry in $present; do
-  [ -f "$dist/$entry" ] && [ ! -L "$dist/$entry" ] || fail "$entry is not a file"
-done
+while IFS= read -r entry; do
+  [ -z "$entry" ] || { [ -f "$dist/$entry" ] && [ ! -L "$dist/$entry" ]; } || fail "$entry is not a file"
+done <<<"$present"
 
 # check_modes NAME: reads an archive's long listing (tar -tv or zipinfo)
 # and fails every member that is not a file of mode 0644 or 0755 or a
