@@ -785,6 +785,52 @@ TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
               "%#4,@ld rows rejected.%n %#5,@ld rows deleted as duplicates.%n %#6,@ld rows committed.%n\n");
 }
 
+// qzcc number and qzcat number answer every key alike: each argument is
+// read before anything is printed, and one that is not a key of the set
+// (999 as much as "abc") is a usage error that prints no form at all.
+TEST(NumberedForms, QzccNumberAndQzcatNumberReadKeysAlike) {
+    const std::string twenty_six = "Unable to set isolation level to %@#1*#2s.%n %#3s.\n";
+    const struct {
+        std::string keys;
+        int status;
+        std::string out, err; // err: a part of standard error ("" for none at all)
+    } cases[] = {
+        {"26", 0, twenty_six, ""},
+        {"26 26", 0, twenty_six + twenty_six, ""},
+        {"026", 0, twenty_six, ""},
+        {"999", 2, "", "a key is a number from 1 to 167, found '999'"},
+        {"26 999", 2, "", "found '999'"},
+        {"999 26", 2, "", "found '999'"},
+        {"0", 2, "", "found '0'"},
+        {"168", 2, "", "found '168'"},
+        {"-- -1", 2, "", "found '-1'"},
+        {"2147483648", 2, "", "found '2147483648'"},
+        {"abc", 2, "", "found 'abc'"},
+        {"+3", 2, "", "found '+3'"},
+        {"12x", 2, "", "found '12x'"},
+        {"''", 2, "", "found ''"},
+        {"\"$(printf '3\\033')\"", 2, "", "found '3\\x1B'"},
+    };
+    for (const char *tool : {QZLEX_TEST_QZCC, QZLEX_TEST_QZCAT}) {
+        const bool qzcc = std::string(tool) == QZLEX_TEST_QZCC;
+        const std::string name = qzcc ? "qzcc" : "qzcat";
+        for (const auto &c : cases) {
+            SCOPED_TRACE(name + " number " + c.keys);
+            const testing_host::CommandResult r = testing_host::run_command(
+                in_quotes(tool) + " number" + (qzcc ? " --master " + in_quotes(master_path()) : std::string()) + " " + c.keys);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            EXPECT_EQ(r.out, c.out);
+            if (c.err.empty()) {
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_EQ(r.err.rfind(name + ": ", 0), 0u) << r.err;
+                EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+            }
+            EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
+        }
+    }
+}
+
 // qzcc number and qzcat number print, from one implementation, what an
 // edition keeping the English words stores: a text of one argument
 // directive stays plain, and the compiler accepts every form printed.
