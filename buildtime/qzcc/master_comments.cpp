@@ -12,8 +12,8 @@
 #include "qzcc/edition.h"
 #include "output_file/output_file.h"
 #include "qzcc/po_file.h"
-#include "common/text_escape.h"
 #include "qzlex731.h"
+#include "common/text_escape.h"
 
 namespace qzcc {
 namespace {
