@@ -72,9 +72,9 @@ std::string keep_metadata(int fd, const struct stat &old, int &reason) {
     if (::fstat(fd, &now) != 0) return std::string("cannot write: ") + std::strerror(errno);
     if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
         return "cannot keep its owner and group (" + std::to_string(old.st_uid) + ":" + std::to_string(old.st_gid) +
-               ") on the rewritten file: " + std::strerror(errno) + "; nothing written";
+               ") on the rewritten file: " + std::strerror(errno);
     if (::fchmod(fd, old.st_mode & 07777) != 0)
-        return std::string("cannot keep its mode on the rewritten file: ") + std::strerror(errno) + "; nothing written";
+        return std::string("cannot keep its mode on the rewritten file: ") + std::strerror(errno);
     if (::fsync(fd) != 0) {
         reason = errno;
         return std::string("cannot write: ") + std::strerror(reason);
@@ -202,7 +202,7 @@ bool rewrite_in_place(const std::string &path, const std::string &content, std::
         return false;
     }
     if (!S_ISREG(old.st_mode)) {
-        error = path + ": is not a regular file; nothing written";
+        error = path + ": is not a regular file";
         return false;
     }
     if (holds(path, produce)) return true;
@@ -213,7 +213,7 @@ bool rewrite_in_place(const std::string &path, const std::string &content, std::
     if (old.st_nlink > 1) {
         error = path + ": has " + std::to_string(old.st_nlink) +
                 " names (hard links), which a rewrite would part, the others keeping the old text; write a new "
-                "file and copy it over this one, or remove the other names; nothing written";
+                "file and copy it over this one, or remove the other names";
         return false;
     }
 #endif
@@ -222,7 +222,7 @@ bool rewrite_in_place(const std::string &path, const std::string &content, std::
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(old.st_mode & 07777));
         error = path + ": is not writable (" + std::strerror(errno) + ", mode " + mode +
-                "); make it writable to rewrite it, or write a new file; nothing written";
+                "); make it writable to rewrite it, or write a new file";
         return false;
     }
     return replace(path, produce, error, &old);
