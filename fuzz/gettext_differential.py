@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The catalog compiler's reader against gettext's, on a sample of random
-mutations of the shipped catalogs (escapes, flags, comment kinds and places,
-obsolete and repeated entries, line ends, split strings, flipped bytes).
+mutations of the shipped catalogs (escapes, flags, entries with two or more
+flag lines, comment kinds and places, obsolete and repeated entries, line
+ends, split strings, flipped bytes).
 Each mutant goes through `qzcc build`, `qzcat check` and msgcat, msgattrib
 and msgexec, under the rule of tests/gettext_differential_test.cpp: a file
 gettext refuses, qzcc refuses; qzcc refuses with every error located as
@@ -76,17 +77,39 @@ def stored_texts(tables):
 ESCAPES = [b"\\x41", b"\\x4142", b"\\x25", b"\\x2573", b"\\xc3\\xa9", b"\\xc3", b"\\xff", b"\\x00", b"\\x04", b"\\x14",
            b"\\101", b"\\1012", b"\\0", b"\\7", b"\\400", b"\\'", b"\\?", b"\\e", b"\\u00e9", b"\\n", b"\\t", b"\\\\",
            b'\\"', b"\\x", b"\\", b"\\8", b"\\ "]
-FLAGS = [b"#, fuzzy", b"#, fuzzy c-format", b"#, c-format fuzzy", b"#, range: 0..10 fuzzy", b"#, fuzzy\v", b"#,\ffuzzy",
-         b"#! fuzzy", b"#, range: fuzzy", b"#, Fuzzy", b"#,fuzzy", b"#~ #, fuzzy", b"#~, fuzzy", b"#, fuzzy\\",
-         b"# , fuzzy", b"#, no-wrap,fuzzy"]
+# Flag lines gettext reads as such, and lines that only look like one.
+FLAG_LINES = [b"#, fuzzy", b"#, fuzzy c-format", b"#, c-format fuzzy", b"#, range: 0..10 fuzzy", b"#, fuzzy\v",
+              b"#,\ffuzzy", b"#! fuzzy", b"#, range: fuzzy", b"#, Fuzzy", b"#,fuzzy", b"#, no-wrap,fuzzy", b"#, c-format",
+              b"#,", b"#! x", b"#!", b"#, range: 1..2", b"  #, c-format", b"\t#, fuzzy"]
+FLAGS = FLAG_LINES + [b"#~ #, fuzzy", b"#~, fuzzy", b"#, fuzzy\\", b"# , fuzzy"]
 COMMENTS = [b"# note", b"#. note", b"#: src/x.c:1", b'#| msgid "old"', b'#| msgctxt "1090:1"', b"#|", b"#~", b"# note \\",
             b"#\\", b'#~ msgid "gone"', b'#~ msgstr "parti"', b"#\t~", b"#~|"]
 
 
 
+def flag_lines(text, rng):
+    """Two or more flag lines above one entry (the header, a live or an
+    obsolete one), among its other comments, in any order."""
+    blocks = text.split(b"\n\n")
+    i = rng.randrange(len(blocks) + 1)
+    if i == len(blocks):  # an obsolete entry of its own at the end
+        blocks.append(b'#~ msgid "gone"\n#~ msgstr "parti"')
+    lines = blocks[i].split(b"\n")
+    keyword = next((n for n, l in enumerate(lines) if l.startswith((b"msgctxt", b"msgid", b"#~ msg", b"#|"))), len(lines))
+    comments = lines[:keyword]
+    for _ in range(rng.randrange(2, 4)):
+        comments.insert(rng.randrange(len(comments) + 1), rng.choice(FLAG_LINES))
+    if rng.random() < 0.3:
+        comments.insert(rng.randrange(len(comments) + 1), rng.choice([b"# note", b"#. note", b"#: src/x.c:1", b""]))
+    blocks[i] = b"\n".join(comments + lines[keyword:])
+    return b"\n\n".join(blocks)
+
+
 def mutate(text, rng):
     lines = text.split(b"\n")
-    kind = rng.randrange(8)
+    kind = rng.randrange(9)
+    if kind == 8:
+        return flag_lines(text, rng)
     if kind == 0:  # an escape where a string's bytes are
         quotes = [i for i, c in enumerate(text) if c == 0x22]
         at = rng.choice(quotes) + rng.randrange(0, 8)

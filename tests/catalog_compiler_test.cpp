@@ -103,9 +103,9 @@ std::function<std::size_t(const std::string &)> translated_line(int key) {
 class CompilerRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("qzcc-test-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-'); // a case of a table: "Test/row"
+        dir = fs::temp_directory_path() / ("qzcc-test-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(dir);
         fs::create_directories(dir);
         output = (dir / "tables.cpp").string();
@@ -134,6 +134,25 @@ protected:
     fs::path dir;
     std::string output;
 };
+
+// One case per row of a table, named after the row, so that a failing row
+// is a failed test of its own.
+template <typename Row> class CompilerRunOf : public CompilerRun, public ::testing::WithParamInterface<Row> {};
+
+// A row's name as a test name: letters, digits and _.
+std::string test_name(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (word) out += c;
+        else if (!out.empty() && out.back() != '_') out += '_';
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
+// A fixture file's name without its suffix, as a test name.
+std::string file_test_name(std::string_view file) { return test_name(file.substr(0, file.rfind('.'))); }
 
 struct BadCatalog {
     const char *file;
@@ -165,15 +184,20 @@ const BadCatalog bad_masters[] = {
     {"control_in_context.pot", "control_in_context.pot:6:1: error: msgctxt must name the set and key as \"SET:KEY\", found \"10\\x0A90:17\"\n"},
 };
 
-TEST_F(CompilerRun, MalformedMastersFailWithTheirLocatedMessage) {
-    for (const BadCatalog &c : bad_masters) {
-        SCOPED_TRACE(c.file);
-        const RunResult r = build(fixture(std::string("master/") + c.file), "en", "");
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output.substr(0, 2000);
-        expect_nothing_written();
-    }
+void PrintTo(const BadCatalog &c, std::ostream *out) { *out << c.file; }
+
+using MalformedMaster = CompilerRunOf<BadCatalog>;
+
+TEST_P(MalformedMaster, FailsWithItsLocatedMessage) {
+    const BadCatalog &c = GetParam();
+    const RunResult r = build(fixture(std::string("master/") + c.file), "en", "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output.substr(0, 2000);
+    expect_nothing_written();
 }
+
+INSTANTIATE_TEST_SUITE_P(BadMasters, MalformedMaster, ::testing::ValuesIn(bad_masters),
+                         [](const auto &param_info) { return file_test_name(param_info.param.file); });
 
 struct BadEdition {
     const char *file;
@@ -209,15 +233,20 @@ const BadEdition bad_editions[] = {
     {"katakana_break_elsewhere.po", "ja", "katakana_break_elsewhere.po:9:44: error: ja key 79: a break mark follows U+3001"},
 };
 
-TEST_F(CompilerRun, EditionsBreakingARuleFailWithTheirLocatedMessage) {
-    for (const BadEdition &c : bad_editions) {
-        SCOPED_TRACE(c.file);
-        const RunResult r = build(edition_fixture_master(), c.locale, fixture(std::string("edition/") + c.file));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.output.find(std::string("/edition/") + c.message), std::string::npos) << r.output;
-        expect_nothing_written();
-    }
+void PrintTo(const BadEdition &c, std::ostream *out) { *out << c.file; }
+
+using EditionBreakingARule = CompilerRunOf<BadEdition>;
+
+TEST_P(EditionBreakingARule, FailsWithItsLocatedMessage) {
+    const BadEdition &c = GetParam();
+    const RunResult r = build(edition_fixture_master(), c.locale, fixture(std::string("edition/") + c.file));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find(std::string("/edition/") + c.message), std::string::npos) << r.output;
+    expect_nothing_written();
 }
+
+INSTANTIATE_TEST_SUITE_P(BadEditions, EditionBreakingARule, ::testing::ValuesIn(bad_editions),
+                         [](const auto &param_info) { return file_test_name(param_info.param.file); });
 
 TEST_F(CompilerRun, TheEditionsExceptionsAndFuzzyEntriesAreAccepted) {
     struct Good {
@@ -328,6 +357,10 @@ const std::vector<CatalogFault> &catalog_faults() {
          [](std::string &po) { replace_once(po, "msgstr \"\"\n\"%#1s%n R", "msgstr \"\"\n# note\n\"%#1s%n R"); },
          "fr.po:LINE:1: error: a continued string must follow msgctxt, msgid or msgstr",
          [](const std::string &po) { return line_of(po, "# note") + 1; }},
+        {"a second flag line",
+         [](std::string &po) { replace_once(po, "msgctxt \"1090:3\"\n", "#, fuzzy\n#, c-format\nmsgctxt \"1090:3\"\n"); },
+         "fr.po:LINE:1: error: a second flag line (#, or #!) above one entry, the first at line",
+         [](const std::string &po) { return line_of(po, "#, c-format\nmsgctxt \"1090:3\""); }},
         {"the flags of an obsolete entry",
          [](std::string &po) {
              replace_once(po, "#. Takes 1 argument: %s.\nmsgctxt \"1090:3\"",
@@ -418,34 +451,38 @@ std::string located(const CatalogFault &f, const std::string &po) {
     return message;
 }
 
-TEST_F(CompilerRun, AFaultyCatalogFailsWhereTheFaultIsOrCompilesAsTheCleanOne) {
+void PrintTo(const CatalogFault &f, std::ostream *out) { *out << f.name; }
+
+using FaultyCatalog = CompilerRunOf<CatalogFault>;
+
+TEST_P(FaultyCatalog, FailsWhereTheFaultIsOrCompilesAsTheCleanOne) {
+    const CatalogFault &f = GetParam();
     const std::string clean = read(built_modules::catalog_dir() + "/fr.po");
     const std::string po = (dir / "fr.po").string();
     write(po, clean);
     ASSERT_EQ(build(master_path(), "fr", po).status, 0);
     const std::string clean_tables = read(output);
-    for (const CatalogFault &f : catalog_faults()) {
-        SCOPED_TRACE(f.name);
-        std::string faulty = clean;
-        f.put_in(faulty);
-        write(po, faulty);
-        const RunResult built = build(master_path(), "fr", po);
-        const RunResult checked = check(po);
-        if (f.message.empty()) {
-            EXPECT_EQ(built.status, 0) << built.output;
-            EXPECT_EQ(checked.status, 0) << checked.output;
-            EXPECT_TRUE(read(output) == clean_tables) << "the tables differ from the clean file's";
-            continue;
-        }
-        const std::string message = dir.string() + "/" + located(f, faulty);
-        EXPECT_EQ(built.status, 1);
-        EXPECT_NE(built.output.find(message), std::string::npos) << message << "\n" << built.output;
-        EXPECT_NE(checked.status, 0);
-        EXPECT_NE(checked.output.find(message), std::string::npos) << message << "\n" << checked.output;
-        EXPECT_FALSE(fs::exists(output)) << "a stale table source of ours stays after a failed build";
-        write(output, clean_tables);
+    std::string faulty = clean;
+    f.put_in(faulty);
+    write(po, faulty);
+    const RunResult built = build(master_path(), "fr", po);
+    const RunResult checked = check(po);
+    if (f.message.empty()) {
+        EXPECT_EQ(built.status, 0) << built.output;
+        EXPECT_EQ(checked.status, 0) << checked.output;
+        EXPECT_TRUE(read(output) == clean_tables) << "the tables differ from the clean file's";
+        return;
     }
+    const std::string message = dir.string() + "/" + located(f, faulty);
+    EXPECT_EQ(built.status, 1);
+    EXPECT_NE(built.output.find(message), std::string::npos) << message << "\n" << built.output;
+    EXPECT_NE(checked.status, 0);
+    EXPECT_NE(checked.output.find(message), std::string::npos) << message << "\n" << checked.output;
+    EXPECT_FALSE(fs::exists(output)) << "a stale table source of ours stays after a failed build";
 }
+
+INSTANTIATE_TEST_SUITE_P(CatalogFaults, FaultyCatalog, ::testing::ValuesIn(catalog_faults()),
+                         [](const auto &param_info) { return test_name(param_info.param.name); });
 
 TEST_F(CompilerRun, TheChineseEditionsAreNamedByTheirOwnLanguageTags) {
     struct Case {
@@ -780,6 +817,52 @@ TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
               "Unable to set isolation level to %@#1*#2s.%n %#3s.\n"
               "%#1s%n Results for CLI LOAD operation:%n %#2,@ld rows loaded.%n %#3,@ld rows skipped.%n "
               "%#4,@ld rows rejected.%n %#5,@ld rows deleted as duplicates.%n %#6,@ld rows committed.%n\n");
+}
+
+// qzcc number and qzcat number answer every key alike: each argument is
+// read before anything is printed, and one that is not a key of the set
+// (999 as much as "abc") is a usage error that prints no form at all.
+TEST(NumberedForms, QzccNumberAndQzcatNumberReadKeysAlike) {
+    const std::string twenty_six = "Unable to set isolation level to %@#1*#2s.%n %#3s.\n";
+    const struct {
+        std::string keys;
+        int status;
+        std::string out, err; // err: a part of standard error ("" for none at all)
+    } cases[] = {
+        {"26", 0, twenty_six, ""},
+        {"26 26", 0, twenty_six + twenty_six, ""},
+        {"026", 0, twenty_six, ""},
+        {"999", 2, "", "a key is a number from 1 to 167, found '999'"},
+        {"26 999", 2, "", "found '999'"},
+        {"999 26", 2, "", "found '999'"},
+        {"0", 2, "", "found '0'"},
+        {"168", 2, "", "found '168'"},
+        {"-- -1", 2, "", "found '-1'"},
+        {"2147483648", 2, "", "found '2147483648'"},
+        {"abc", 2, "", "found 'abc'"},
+        {"+3", 2, "", "found '+3'"},
+        {"12x", 2, "", "found '12x'"},
+        {"''", 2, "", "found ''"},
+        {"\"$(printf '3\\033')\"", 2, "", "found '3\\x1B'"},
+    };
+    for (const char *tool : {QZLEX_TEST_QZCC, QZLEX_TEST_QZCAT}) {
+        const bool qzcc = std::string(tool) == QZLEX_TEST_QZCC;
+        const std::string name = qzcc ? "qzcc" : "qzcat";
+        for (const auto &c : cases) {
+            SCOPED_TRACE(name + " number " + c.keys);
+            const testing_host::CommandResult r = testing_host::run_command(
+                in_quotes(tool) + " number" + (qzcc ? " --master " + in_quotes(master_path()) : std::string()) + " " + c.keys);
+            EXPECT_EQ(r.status, c.status) << r.err;
+            EXPECT_EQ(r.out, c.out);
+            if (c.err.empty()) {
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_EQ(r.err.rfind(name + ": ", 0), 0u) << r.err;
+                EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+            }
+            EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape byte reached the terminal";
+        }
+    }
 }
 
 // qzcc number and qzcat number print, from one implementation, what an

@@ -256,7 +256,41 @@ std::vector<Variant> variants() {
         {"fuzzy_without_a_blank", "fr.po", flags3("#,fuzzy\n"), E::accepted},
         {"fuzzy_among_commas", "fr.po", flags3("#,,fuzzy,,c-format,\n"), E::accepted},
         {"fuzzy_after_a_bang", "fr.po", flags3("#! fuzzy\n"), E::accepted},
-        {"fuzzy_on_a_second_flag_line", "fr.po", flags3("#, c-format\n#, fuzzy\n"), E::accepted},
+        // One flag line per entry: gettext keeps the flags of the last line
+        // only (a fuzzy flag above it is lost), other readers join them.
+        {"fuzzy_on_a_second_flag_line", "fr.po", flags3("#, c-format\n#, fuzzy\n"), E::refused},
+        {"fuzzy_then_another_flag_line", "fr.po", flags3("#, fuzzy\n#, c-format\n"), E::refused},
+        {"fuzzy_then_an_empty_flag_line", "fr.po", flags3("#, fuzzy\n#,\n"), E::refused},
+        {"fuzzy_then_a_bang_line", "fr.po", flags3("#, fuzzy\n#! x\n"), E::refused},
+        {"fuzzy_then_a_range_line", "fr.po", flags3("#, fuzzy\n#, range: 1..2\n"), E::refused},
+        {"bang_fuzzy_then_a_flag_line", "fr.po", flags3("#! fuzzy\n#, c-format\n"), E::refused},
+        {"fuzzy_on_two_flag_lines", "fr.po", flags3("#, fuzzy\n#, fuzzy\n"), E::refused},
+        {"three_flag_lines", "fr.po", flags3("#, fuzzy\n#, c-format\n#, no-wrap\n"), E::refused},
+        {"fuzzy_then_a_flag_line_after_a_blank_line", "fr.po", flags3("#, fuzzy\n\n#, c-format\n"), E::refused},
+        {"fuzzy_then_an_indented_flag_line", "fr.po", flags3("#, fuzzy\n  #, c-format\n"), E::refused},
+        {"fuzzy_then_a_flag_line_with_cr_lf", "fr.po", flags3("#, fuzzy\r\n#, c-format\r\n"), E::refused},
+        {"fuzzy_then_a_flag_line_after_the_extracted_comments", "fr.po",
+         [](std::string &po) {
+             before_entry(po, 3, "#, fuzzy\n# note\n");
+             before_keyword(po, 3, "#: src/x.c:1\n#, c-format\n");
+         },
+         E::refused},
+        {"fuzzy_then_a_flag_line_above_a_previous_msgid", "fr.po",
+         [](std::string &po) { before_keyword(po, 3, "#, fuzzy\n#! x\n#| msgid \"old\"\n"); }, E::refused},
+        {"two_flag_lines_on_the_header", "fr.po",
+         [](std::string &po) { po.insert(po.find("msgid \"\"\n"), "#, fuzzy\n#, c-format\n"); }, E::refused},
+        {"two_flag_lines_on_an_obsolete_entry", "fr.po",
+         [](std::string &po) { po += "\n#, fuzzy\n#, c-format\n#~ msgid \"gone\"\n#~ msgstr \"parti\"\n"; }, E::refused},
+        {"two_flag_lines_at_the_end", "fr.po", [](std::string &po) { po += "\n#, fuzzy\n#, c-format\n"; }, E::refused},
+        {"one_flag_line_on_each_of_two_entries", "fr.po",
+         [](std::string &po) {
+             before_entry(po, 3, "#, fuzzy\n");
+             before_entry(po, 4, "#, c-format\n");
+         },
+         E::accepted},
+        {"a_flag_line_on_an_obsolete_entry_and_one_below_it", "fr.po",
+         [](std::string &po) { before_entry(po, 3, "#, c-format\n#~ msgid \"gone\"\n#~ msgstr \"parti\"\n\n#, fuzzy\n"); },
+         E::accepted},
         {"fuzzy_with_a_blank_line_before_the_entry", "fr.po", flags3("#, fuzzy\n\n"), E::accepted},
         {"fuzzy_with_cr_lf", "fr.po", flags3("#, fuzzy\r\n"), E::accepted},
         {"range_taking_fuzzy_as_its_value", "fr.po", flags3("#, range: fuzzy\n"), E::accepted},
@@ -404,6 +438,7 @@ std::vector<Variant> variants() {
         {"ja_truncated_character", "ja.po", [](std::string &po) { in_entry(po, 3, "msgstr \"\xe6\x8e\xa5", "msgstr \"\\xe6\\x8e"); }, E::refused},
         {"ja_fuzzy_after_a_vertical_tab", "ja.po", [](std::string &po) { before_entry(po, 3, "#, c-format\vfuzzy\n"); }, E::accepted},
         {"de_obsolete_repeat", "de.po", [](std::string &po) { po += "\n" + obsolete(entry_text(po, 3)); }, E::refused},
+        {"ja_fuzzy_then_a_bang_line", "ja.po", [](std::string &po) { before_entry(po, 3, "#, fuzzy\n#!\n"); }, E::refused},
 
         // The master itself: its msgids are the English texts.
         {"master_as_shipped", "messages.pot", [](std::string &) {}, E::accepted},
@@ -412,6 +447,7 @@ std::vector<Variant> variants() {
         {"master_bad_escape", "messages.pot", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: %s\\?\""); }, E::refused},
         {"master_obsolete_repeat", "messages.pot", [](std::string &po) { po += "\n" + obsolete(entry_text(po, 3)); }, E::refused},
         {"master_previous_then_comment", "messages.pot", [](std::string &po) { before_entry(po, 3, "#| msgid \"old\"\n"); }, E::refused},
+        {"master_two_flag_lines", "messages.pot", [](std::string &po) { before_entry(po, 3, "#, c-format\n#, no-wrap\n"); }, E::refused},
     };
     return v;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef O_BINARY
@@ -62,6 +63,40 @@ bool write_all(int fd, std::string_view content) {
     return true;
 }
 
+// Gives the temporary `fd` the owner, group and mode of `old`: the owner
+// first, since a change of owner clears the set-user-ID and set-group-ID
+// bits. Then its bytes go to the disk. Empty when done, else why not.
+std::string keep_metadata(int fd, const struct stat &old, int &reason) {
+#ifndef _WIN32
+    struct stat now{};
+    if (::fstat(fd, &now) != 0) return std::string("cannot write: ") + std::strerror(errno);
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return "cannot keep its owner and group (" + std::to_string(old.st_uid) + ":" + std::to_string(old.st_gid) +
+               ") on the rewritten file: " + std::strerror(errno);
+    if (::fchmod(fd, old.st_mode & 07777) != 0)
+        return std::string("cannot keep its mode on the rewritten file: ") + std::strerror(errno);
+    if (::fsync(fd) != 0) {
+        reason = errno;
+        return std::string("cannot write: ") + std::strerror(reason);
+    }
+#else
+    (void)fd, (void)old, (void)reason;
+#endif
+    return {};
+}
+
+// The rename itself reaches the disk with the folder's entry.
+void sync_folder(const fs::path &folder) {
+#ifndef _WIN32
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    (void)folder;
+#endif
+}
+
 } // namespace
 
 std::string refusal(const std::string &path, const std::vector<std::string> &inputs) {
@@ -84,8 +119,14 @@ bool write_if_changed(const std::string &path, const std::string &content, std::
     return write_if_changed(path, [&](const Sink &sink) { sink(content); }, error);
 }
 
-bool write_if_changed(const std::string &path, const std::function<void(const Sink &)> &produce, std::string &error) {
-    if (holds(path, produce)) return true;
+namespace {
+
+// Writes `produce`'s content through a temporary beside `path` renamed over
+// it. With `old`, the file it replaces: the temporary takes its owner, group
+// and mode before it is renamed (or nothing is written), and reaches the
+// disk first, so that a crash leaves the old file or the new one.
+bool replace(const std::string &path, const std::function<void(const Sink &)> &produce, std::string &error,
+             const struct stat *old) {
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // A name of our own beside the output (same file system, so the rename
@@ -96,7 +137,8 @@ bool write_if_changed(const std::string &path, const std::function<void(const Si
         temporary = (folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "-" +
                                std::to_string(attempt)))
                         .string();
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+        // A user's file is readable by no one else until it has its own mode.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, old != nullptr ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -125,11 +167,13 @@ bool write_if_changed(const std::string &path, const std::function<void(const Si
         }
     });
     flush();
+    std::string kept_error;
+    if (written && old != nullptr) kept_error = keep_metadata(fd, *old, reason);
     const bool closed = ::close(fd) == 0;
-    if (written && !closed) reason = errno;
-    if (!written || !closed) {
+    if (written && kept_error.empty() && !closed) reason = errno;
+    if (!written || !kept_error.empty() || !closed) {
         std::remove(temporary.c_str());
-        error = path + ": cannot write: " + std::strerror(reason);
+        error = path + ": " + (kept_error.empty() ? "cannot write: " + std::string(std::strerror(reason)) : kept_error);
         return false;
     }
     std::error_code ec;
@@ -139,7 +183,49 @@ bool write_if_changed(const std::string &path, const std::function<void(const Si
         error = path + ": cannot write: " + ec.message();
         return false;
     }
+    if (old != nullptr) sync_folder(folder);
     return true;
+}
+
+} // namespace
+
+bool write_if_changed(const std::string &path, const std::function<void(const Sink &)> &produce, std::string &error) {
+    if (holds(path, produce)) return true;
+    return replace(path, produce, error, nullptr);
+}
+
+bool rewrite_in_place(const std::string &path, const std::string &content, std::string &error) {
+    const auto produce = [&](const Sink &sink) { sink(content); };
+    struct stat old{};
+    if (::stat(path.c_str(), &old) != 0) {
+        error = path + ": cannot write: " + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(old.st_mode)) {
+        error = path + ": is not a regular file";
+        return false;
+    }
+    if (holds(path, produce)) return true;
+#ifndef _WIN32
+    // A rename gives the name a new file: every other name of the old one
+    // would keep the old text. Writing into the shared file instead would
+    // not be atomic: a failed write would cut it short under every name.
+    if (old.st_nlink > 1) {
+        error = path + ": has " + std::to_string(old.st_nlink) +
+                " names (hard links), which a rewrite would part, the others keeping the old text; write a new "
+                "file and copy it over this one, or remove the other names";
+        return false;
+    }
+#endif
+    // A file its owner made read-only is not replaced behind their back.
+    if (::access(path.c_str(), W_OK) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(old.st_mode & 07777));
+        error = path + ": is not writable (" + std::strerror(errno) + ", mode " + mode +
+                "); make it writable to rewrite it, or write a new file";
+        return false;
+    }
+    return replace(path, produce, error, &old);
 }
 
 void remove_if_written_by_us(const std::string &path, std::string_view marker) {

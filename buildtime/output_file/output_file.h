@@ -28,6 +28,15 @@ bool write_if_changed(const std::string &path, const std::string &content, std::
 using Sink = std::function<void(std::string_view)>;
 bool write_if_changed(const std::string &path, const std::function<void(const Sink &)> &produce, std::string &error);
 
+// Rewrites a user's file in place, as careful editors save it: through a
+// temporary beside it, flushed to the disk and renamed over it, which takes
+// the file's mode, owner and group first. Refuses, saying why, a file whose
+// owner and group cannot be kept, one that is not writable, and one with
+// other names (hard links), which the rename would leave with the old text.
+// Nothing is written when the file holds `content` already. On failure
+// `error` is "PATH: why" and the file is as it was.
+bool rewrite_in_place(const std::string &path, const std::string &content, std::string &error);
+
 // Removes `path` only when it is a file that begins with `marker`, the
 // first line the tool writes into its outputs: never a file it did not write.
 void remove_if_written_by_us(const std::string &path, std::string_view marker);

@@ -1,10 +1,10 @@
 #include "qzcc/commands.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
 
 #include "rules/diagnostics.h"
 #include "notation/directives.h"
@@ -73,15 +73,13 @@ int run_number(const std::string &master_path, const std::vector<std::string> &k
     // leaves no half answer.
     std::vector<int> numbers;
     for (const std::string &k : keys) {
-        int key = 0;
-        const auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), key);
-        if (k.empty() || ec != std::errc() || end != k.data() + k.size() || key < FIRST_MESSAGE_KEY ||
-            key > LAST_MESSAGE_KEY) {
-            std::cerr << "qzcc: a key is a number from " << FIRST_MESSAGE_KEY << " to " << LAST_MESSAGE_KEY
-                      << ", found '" << common::escape_bytes(k) << "'\n";
+        std::string problem;
+        const std::optional<int> key = parse_message_key(k, problem);
+        if (!key) {
+            std::cerr << "qzcc: " << problem << "\n";
             return 2;
         }
-        numbers.push_back(key);
+        numbers.push_back(*key);
     }
     Diagnostics diags;
     const Master master = load_master(master_path, {}, diags);

@@ -20,7 +20,10 @@ std::vector<std::string> derived_comments(const MasterEntry &entry, const std::v
 // `qzcc comments`: with `output` empty, checks that every entry of the
 // master carries exactly its derived comments and reports each that does
 // not, located; else writes the master with its derived comments (every
-// other byte unchanged) to `output`: the master itself, a new file, or "-".
+// other byte unchanged, the #. lines that were right too) to `output`: the
+// master itself (rewritten in place, keeping its mode, owner and group), a
+// new file, or "-". What is written is read back first: it must read as
+// the master, entry for entry, less its comments.
 int run_comments(const std::string &master, const std::string &editions, const std::string &output);
 
 } // namespace qzcc

@@ -8,6 +8,7 @@
 #include "rules/po_file.h"
 #include "rules/po_header.h"
 #include "qzlex731.h"
+#include "common/text_escape.h"
 #include "common/utf8.h"
 
 namespace qzcc {
@@ -32,6 +33,17 @@ const MasterEntry *Master::find(int set, int key) const {
                                    return std::make_pair(e.set, e.key) < k;
                                });
     return it != entries.end() && it->set == set && it->key == key ? &*it : nullptr;
+}
+
+std::optional<int> parse_message_key(std::string_view argument, std::string &problem) {
+    int key = 0;
+    const auto [end, ec] = std::from_chars(argument.data(), argument.data() + argument.size(), key);
+    if (!argument.empty() && ec == std::errc() && end == argument.data() + argument.size() && key >= FIRST_MESSAGE_KEY &&
+        key <= LAST_MESSAGE_KEY)
+        return key;
+    problem = "a key is a number from " + std::to_string(FIRST_MESSAGE_KEY) + " to " + std::to_string(LAST_MESSAGE_KEY) +
+              ", found '" + common::escape_bytes(argument) + "'";
+    return std::nullopt;
 }
 
 bool parse_context(std::string_view msgctxt, int &set, int &key) {

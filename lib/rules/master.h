@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,13 @@ struct MasterOptions {
 
 // The set and key that a msgctxt names ("1090:26"), or false.
 bool parse_context(std::string_view msgctxt, int &set, int &key);
+
+// The key of the message set that an argument of `number` names: the whole
+// argument a decimal number from FIRST_MESSAGE_KEY to LAST_MESSAGE_KEY.
+// Otherwise nothing, and `problem` says so ("a key is a number from 1 to
+// 167, found '999'"), the argument's bytes shown escaped. qzcc and qzcat
+// read their arguments alike, and every one before they print anything.
+std::optional<int> parse_message_key(std::string_view argument, std::string &problem);
 
 // Reads and checks the master; every problem goes to `diags`.
 Master load_master(const std::string &path, const MasterOptions &options, Diagnostics &diags);

@@ -255,7 +255,19 @@ private:
         }
         finish();
         if (pending_comments_ == PoEntry::no_comments) pending_comments_ = static_cast<std::uint32_t>(line_offset_ + at);
-        if (rest.size() >= 2 && (rest[1] == ',' || rest[1] == '!') && flags_hold_fuzzy(rest.substr(2))) pending_fuzzy_ = true;
+        if (rest.size() < 2 || (rest[1] != ',' && rest[1] != '!')) return;
+        if (flags_hold_fuzzy(rest.substr(2))) pending_fuzzy_ = true;
+        if (pending_flag_lines_++ == 0) {
+            pending_flags_line_ = line_;
+        } else if (pending_flag_lines_ == 2) {
+            // gettext 0.21 keeps the flags of the last line only (a fuzzy
+            // flag above it is lost), other readers join them: no reading
+            // of two lines is safe. Said once, however many follow.
+            error_at(at, "a second flag line (#, or #!) above one entry, the first at line " +
+                             std::to_string(pending_flags_line_) +
+                             "; gettext keeps only the flags of the last one, other tools join them: write the "
+                             "entry's flags on one line, as \"#, fuzzy, c-format\"");
+        }
     }
 
     // What follows the blanks of a line (or the #~ or #| of one): nothing,
@@ -434,6 +446,7 @@ private:
         entry_.comments_at = pending_comments_;
         pending_fuzzy_ = false;
         pending_comments_ = PoEntry::no_comments;
+        pending_flag_lines_ = 0;
         obsolete_ = obsolete;
         has_msgctxt_ = false;
         broken_ = false;
@@ -681,6 +694,7 @@ private:
     std::uint32_t entry_at_ = 0;
     bool pending_fuzzy_ = false;
     std::uint32_t pending_comments_ = PoEntry::no_comments;
+    std::size_t pending_flag_lines_ = 0, pending_flags_line_ = 0; // the #, and #! lines above the next entry
 
     std::vector<PoEntry> obsolete_keys_, headers_;
     std::vector<std::uint32_t> keys_;

@@ -16,7 +16,9 @@
 //     NUL (where gettext ends the string) or EOT (gettext's context separator)
 //     is an error.
 //   - Flags (#, and #!) are split at commas and at any white space; "range:"
-//     takes the word after it, as gettext's flag reader does.
+//     takes the word after it, as gettext's flag reader does. An entry (the
+//     header and an obsolete entry too) has one flag line at most: gettext
+//     keeps the flags of the last one only, other readers join them.
 //   - Comments belong to the entry that follows them; a comment inside an
 //     entry, or between its #| lines and its msgctxt or msgid, is an error.
 //   - Obsolete entries (#~) are read as entries: their escapes, their

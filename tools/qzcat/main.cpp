@@ -200,12 +200,18 @@ int stats() {
 
 // For each key, the English text in the form an edition that keeps it in
 // English must store: numbered where the compiler counts the numbered
-// rewrite as English, else the plain text itself.
+// rewrite as English, else the plain text itself. Keys are read as
+// `qzcc number` reads them: one outside the set is a usage error, and
+// nothing is printed.
 int number(const std::vector<std::string> &keys) {
     std::vector<int32_t> parsed;
     for (const std::string &k : keys) {
-        const auto key = key_argument(k);
-        if (!key) return 2;
+        std::string problem;
+        const std::optional<int> key = qzcc::parse_message_key(k, problem);
+        if (!key) {
+            complain(problem);
+            return 2;
+        }
         parsed.push_back(*key);
     }
     qzcc::Diagnostics diags;
