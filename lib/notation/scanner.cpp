@@ -104,9 +104,11 @@ const char *Scanner::read_numbered(std::size_t j, Piece &p, std::size_t &end) co
 
 std::size_t Scanner::skip_literal() {
     const std::size_t start = position_;
-    // Most of a text is literal: the C library's searches read it a word
-    // at a time (strcspn stops at the NUL, memchr at the size).
+    // Directives often stand side by side ("%s%n"): no search for a run
+    // that is not there. A run is found by the C library's searches, which
+    // read it a word at a time (strcspn stops at the NUL, memchr at the size).
     std::size_t i = start;
+    if (ended(i) || text_[i] == '%') return 0;
     if (size_ == no_size) {
         i += std::strcspn(text_ + i, "%");
     } else {

@@ -68,7 +68,13 @@ Member member(const QzHostRenderCallbacks &cb, Member QzHostRenderCallbacks::*fi
 void write_bytes(QzHostOutput &out, const char *bytes, std::size_t length) {
     // The common case first: into a buffer that still has room.
     if (out.buffer != nullptr && out.needed <= out.capacity && out.capacity - out.needed >= length) {
-        std::memcpy(out.buffer + out.needed, bytes, length);
+        char *to = out.buffer + out.needed;
+        // A newline or a short run costs less copied here than a call.
+        if (length <= 8) {
+            for (std::size_t i = 0; i < length; ++i) to[i] = bytes[i];
+        } else {
+            std::memcpy(to, bytes, length);
+        }
         out.needed += length;
         return;
     }
