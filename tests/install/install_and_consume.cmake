@@ -205,8 +205,8 @@ if(EXAMPLE_CC)
       endforeach()
     endif()
     foreach(folder IN ITEMS "${native_zoe}" "\\\\?\\${native_zoe}")
-      run(${RUNNER} "${host}" de 1 "${folder}")
-      expect("${host} de 1 ${folder}" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
+      run(${RUNNER} "${host}" de 1 "${folder}" t x c)
+      expect("${host} de 1 ${folder}" "${out}" "t table does not exist: x.c\n")
     endforeach()
     execute_process(COMMAND ${RUNNER} "${host}" xx 1 "${native_zoe}"
       RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -231,8 +231,6 @@ if(CONSUMER)
   # The installed example hosts, built as their comments say: the C one
   # with pkg-config alone (its Makefile) and with CMake in a project of C
   # alone, the C++ one with find_package. Each is told the module folder.
-  run(${plain_env} ${qzcat} ja 3)
-  set(ja_3 "${out}")
   set(examples "${moved}/share/doc/qzlex731/examples")
   set(module_dir "${moved}/lib/qzlex731")
   file(COPY "${examples}/c" DESTINATION "${WORK}/example")
@@ -245,12 +243,27 @@ if(CONSUMER)
   endforeach()
   string(ASCII 27 esc)
   string(ASCII 7 bel)
+  # Each example fills keys in through the kit as qzcat render does: numbered
+  # forms, a star form, reports of many lines, class prefixes, break marks,
+  # a key without arguments. (The pseudo edition joins ja and ko here once
+  # it is installed with the development files.)
+  set(renderings "1 t x c" "3 DSN=x" "24 T reason" "26 RR 2 timeout" "85" "111 f d l 1 2 3 4 5"
+    "124 EXC 9" "145 pipe 32" "167 r 12" "146")
   foreach(example IN ITEMS c/example cmake-c/example cmake-cpp/example)
-    run("${WORK}/example/${example}" de 1 "${module_dir}")
-    expect("the example ${example}" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
-    run("${WORK}/example/${example}" ja 3 "${module_dir}")
-    expect("the example ${example}, ja 3" "${out}" "${ja_3}")
+    run("${WORK}/example/${example}" de 1 "${module_dir}" t x c)
+    expect("the example ${example}" "${out}" "t table does not exist: x.c\n")
+    foreach(locale IN ITEMS ja ko)
+      foreach(rendering IN LISTS renderings)
+        separate_arguments(key_and_arguments UNIX_COMMAND "${rendering}")
+        run(${plain_env} ${qzcat} render ${locale} ${key_and_arguments})
+        set(expected "${out}")
+        list(INSERT key_and_arguments 1 "${module_dir}")
+        run("${WORK}/example/${example}" ${locale} ${key_and_arguments})
+        expect("the example ${example}, ${locale} ${rendering}" "${out}" "${expected}")
+      endforeach()
+    endforeach()
     foreach(failure IN ITEMS "xx 1 @DIR@|1|example: file: cannot open [^\n]*/qzlex731xx.so"
+                             "de 1 @DIR@ a b|2|example: key 1 takes 3 arguments, 2 given"
                              "de 168 @DIR@|1|example: no text for key 168 .status 0x803FC0DD."
                              "de x @DIR@|2|the KEY must be a decimal number" "de 1|2|usage: example LOCALE KEY MODULE_DIR")
       string(REPLACE "|" ";" failure "${failure}")

@@ -1,8 +1,10 @@
-// example LOCALE KEY MODULE_DIR: prints the text of KEY in the edition
-// LOCALE, whose module lies in MODULE_DIR, through the host kit's C++
-// interface. The folder is named when the program runs (the CMake package's
-// qzlex731_MODULE_DIR says where the modules are installed). Built by the
-// CMakeLists.txt beside it with find_package(qzlex731).
+// example LOCALE KEY MODULE_DIR [ARG...]: prints the text of KEY in the
+// edition LOCALE, whose module lies in MODULE_DIR, filled in with the ARGs
+// through the host kit's C++ interface. The folder is named when the
+// program runs (the CMake package's qzlex731_MODULE_DIR says where the
+// modules are installed). Built by the CMakeLists.txt beside it with
+// find_package(qzlex731).
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -11,25 +13,84 @@
 
 #include <qzlex731/hostkit/malloc_host.h>
 #include <qzlex731/hostkit/module_library.h>
+#include <qzlex731/hostkit/text_renderer.h>
 #include <qzlex731/hostkit/utf8_arguments.h>
 
 namespace hostkit = qzlex731::hostkit;
 
+namespace {
+
+// This host's formatter: an argument as given, whatever the width or
+// precision; a star form's two arguments joined by a slash. Class
+// prefixes, the bare %1 and break marks write nothing, %n a newline.
+class Formatter : public hostkit::RenderHost {
+public:
+    explicit Formatter(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+
+    int argument(const hostkit::TextPiece &directive, QzHostOutput &out) override {
+        int failed = write(directive.argument, out);
+        if (!failed && directive.star) failed = qzhost_write_string(&out, "/");
+        if (!failed && directive.star) failed = write(directive.star_argument, out);
+        return failed;
+    }
+
+private:
+    int write(int number, QzHostOutput &out) const {
+        if (number < 1 || static_cast<std::size_t>(number) > arguments_.size()) return 0;
+        const std::string &a = arguments_[static_cast<std::size_t>(number) - 1];
+        return qzhost_write(&out, a.data(), a.size());
+    }
+
+    std::vector<std::string> arguments_;
+};
+
+// The arguments a text takes: its highest argument number.
+int arguments_taken(const char *text) {
+    int most = 0;
+    for (const hostkit::TextPiece &p : hostkit::TextPieces(text))
+        if (p.kind == QZHOST_PIECE_ARGUMENT) most = std::max({most, p.argument, p.star_argument});
+    return most;
+}
+
+int render(const char *text, int32_t key, const std::vector<std::string> &arguments) {
+    const int taken = arguments_taken(text);
+    if (static_cast<std::size_t>(taken) != arguments.size()) {
+        std::fprintf(stderr, "example: key %d takes %d arguments, %zu given\n", static_cast<int>(key), taken,
+                     arguments.size());
+        return 2;
+    }
+    Formatter formatter(arguments);
+    std::string shown;
+    QzHostRendered rendered{};
+    const int status = hostkit::render(text, formatter, shown, &rendered);
+    if (status != QZHOST_TEXT_OK) {
+        std::fprintf(stderr, "example: key %d: %s at byte %zu\n", static_cast<int>(key), qzhost_text_status_name(status),
+                     rendered.offset);
+        return 1;
+    }
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     // The kit takes file names in UTF-8; on Windows main's argv is in the
     // ANSI code page, which may not hold the folder's letters.
-    const std::vector<std::string> arguments = hostkit::utf8_arguments(argc, argv);
-    if (arguments.size() != 4) {
-        std::fputs("usage: example LOCALE KEY MODULE_DIR\n", stderr);
+    const std::vector<std::string> command_line = hostkit::utf8_arguments(argc, argv);
+    if (command_line.size() < 4) {
+        std::fputs("usage: example LOCALE KEY MODULE_DIR [ARG...]\n", stderr);
         return 2;
     }
-    const std::string &locale = arguments[1], &key_text = arguments[2], &module_dir = arguments[3];
+    const std::string &locale = command_line[1], &key_text = command_line[2], &module_dir = command_line[3];
     int32_t key = 0;
     const auto [end, error] = std::from_chars(key_text.data(), key_text.data() + key_text.size(), key);
     if (error != std::errc() || end != key_text.data() + key_text.size() || key_text.empty()) {
         std::fputs("example: the KEY must be a decimal number\n", stderr);
         return 2;
     }
+    const std::vector<std::string> arguments(command_line.begin() + 4, command_line.end());
 
     hostkit::ModuleLibrary module;
     const std::string path = hostkit::module_path(module_dir, locale);
@@ -42,12 +103,12 @@ int main(int argc, char **argv) {
     }
     const char *text = nullptr;
     const QzStatus found = handle->get_text(handle, &text, MESSAGE_SET_NUMBER, key);
+    int status = 1;
     if (found == STATUS_OK && text != nullptr) {
-        std::fputs(text, stdout); // the text as data, never as a format
-        std::fputc('\n', stdout);
+        status = render(text, key, arguments); // the text is read by the kit, never used as a format
     } else {
         std::fprintf(stderr, "example: no text for key %d (status 0x%08X)\n", static_cast<int>(key), found);
     }
     handle->destroy(handle); // every handle before the module is unloaded
-    return found == STATUS_OK && text != nullptr ? 0 : 1;
+    return status;
 }
