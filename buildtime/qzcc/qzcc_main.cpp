@@ -14,6 +14,7 @@
 #include "rules/check_command.h"
 #include "qzcc/commands.h"
 #include "qzcc/master_comments.h"
+#include "qzcc/pseudo_edition.h"
 #include "common/text_escape.h"
 
 namespace {
@@ -39,7 +40,7 @@ struct Command {
 
 int usage_error(const std::string &message);
 
-const std::array<Command, 6> commands = {{
+const std::array<Command, 7> commands = {{
     {"build", "--master FILE --editions FILE --locale LL [--po FILE] [--fixture] --output FILE",
      "checks an edition and writes its table source (only when it changed)",
      {"--master", "--editions", "--locale", "--output", "--po", "--fixture"}, 4, Operands::none, nullptr,
@@ -67,6 +68,13 @@ const std::array<Command, 6> commands = {{
      "          (the master itself, a new file, or - for standard output)",
      {"--master", "--editions", "--output"}, 2, Operands::none, nullptr,
      [](const Options &o) { return qzcc::run_comments(o.request.master, o.request.editions, o.request.output); }},
+    {"pseudo", "--master FILE --editions FILE --locale LL --output FILE",
+     "writes the PO file of a pseudo edition, made from the master (only when it changed)",
+     {"--master", "--editions", "--locale", "--output"}, 4, Operands::none, nullptr,
+     [](const Options &o) {
+         if (o.request.output == "-") return usage_error("pseudo writes its catalog to a file; --output - names none");
+         return qzcc::run_pseudo(o.request.master, o.request.editions, o.request.locale, o.request.output);
+     }},
 }};
 
 std::string usage_text() {
