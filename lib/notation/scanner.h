@@ -1,0 +1,104 @@
+// The one reader of the directive notation: it cuts a text into pieces
+// (literal runs, directives, and a piece for a percent sign that begins no
+// directive) and allocates nothing. The catalog rules (directives.h) and
+// the host kit's reader and renderer both stand on it.
+//
+//   plain argument   %[@][*][width][.precision][l]conv   conv: s d b l
+//   numbered         %#N conv              (nothing between % and conv)
+//                    %#N,<body>conv        (e.g. %#2,31b  %#4,@ld)
+//                    %@#A*#Bs              (the numbered star form)
+//   no argument      %n  line break        %1z %2z %3z  class prefix
+//                    %1  bare, no letter after the digit
+//                    %w  break mark (editions only)
+//
+// A text is read either up to its terminating NUL, or over a given number
+// of bytes (the compiler's texts). Every look-ahead reads one byte after
+// another and stops at the first that does not fit, so a NUL-terminated
+// text is never read past its NUL, whatever follows a percent sign.
+#pragma once
+
+#include <cstddef>
+
+namespace notation {
+
+enum class PieceKind : unsigned char {
+    end,             // no more pieces
+    literal,         // a run of the text's own bytes, no percent sign in it
+    argument,        // an argument directive, plain or numbered
+    line_break,      // %n
+    class_prefix,    // %1z %2z %3z
+    bare_one,        // %1
+    break_mark,      // %w
+    not_well_formed, // a percent sign that begins no directive (length 1)
+};
+
+struct Piece {
+    PieceKind kind = PieceKind::end;
+    std::size_t offset = 0; // of its first byte in the text
+    std::size_t length = 0; // bytes
+
+    // Argument directives. The argument numbers count from 1 over the
+    // arguments of the text: a numbered form's are read from it, a plain
+    // form's counted in reading order over the plain forms before it.
+    int argument = 0;      // the first (the only one but for star forms)
+    int star_argument = 0; // star forms: the second, which the star takes; else 0
+    bool numbered = false;
+    bool at_sign = false;
+    bool star = false;
+    int width = -1;         // -1 when none; digits beyond an int's range read as its maximum
+    int precision = -1;     // likewise
+    char size_letter = 0;   // 'l' or 0
+    char conversion = 0;    // s d b l
+    // The plain form's body (what stands between % and the conversion
+    // letter: "@*", ".31", "@l") as bytes of the text; a numbered star form
+    // has none in one piece, its body is "@*".
+    std::size_t body_offset = 0, body_length = 0;
+
+    int class_digit = 0; // class prefixes: 1, 2 or 3
+
+    const char *problem = nullptr; // not_well_formed: why, one English sentence
+
+    int argument_count() const { return kind == PieceKind::argument ? (star ? 2 : 1) : 0; }
+};
+
+class Scanner {
+public:
+    // A NUL-terminated text.
+    explicit Scanner(const char *text) : text_(text), size_(no_size) {}
+    // `size` bytes; a NUL among them is a byte of a literal run.
+    Scanner(const char *text, std::size_t size) : text_(text), size_(size) {}
+    // A NUL-terminated text, read on from `position` with the next plain
+    // argument numbered `next_plain`: the state a C reader keeps.
+    static Scanner resume(const char *text, std::size_t position, int next_plain) {
+        Scanner s(text);
+        s.position_ = position;
+        s.next_plain_ = next_plain;
+        return s;
+    }
+
+    // The next piece; kind end once the text is read.
+    Piece next();
+
+    std::size_t position() const { return position_; }
+    int next_plain_argument() const { return next_plain_; }
+
+private:
+    static constexpr std::size_t no_size = static_cast<std::size_t>(-1);
+
+    // The byte at `i`, 0 at the end. Called only for `i` one past a byte
+    // already seen not to be the end.
+    char at(std::size_t i) const { return i < size_ ? text_[i] : '\0'; }
+    bool ended(std::size_t i) const { return size_ == no_size ? text_[i] == '\0' : i >= size_; }
+
+    bool read_body(std::size_t &i, Piece &p) const;
+    const char *read_numbered(std::size_t j, Piece &p, std::size_t &end) const;
+    bool read_number(std::size_t &i, int &number) const;
+    int read_count(std::size_t &i) const;
+
+    const char *text_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+    int next_plain_ = 1;
+};
+
+} // namespace notation

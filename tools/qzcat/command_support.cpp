@@ -1,0 +1,46 @@
+// What qzcat's commands share.
+#include <iostream>
+
+#include "common/text_escape.h"
+#include "qzcat/arguments.h"
+#include "qzcat/commands.h"
+#include "qzcat/locations.h"
+#include "qzcat/output.h"
+
+namespace qzcat {
+
+std::string catalog_file(const char *name) { return qzlex731::hostkit::catalog_directory() + "/" + name; }
+
+std::optional<std::vector<qzcc::EditionProfile>> editions() {
+    qzcc::Diagnostics diags;
+    auto profiles = qzcc::read_profiles(catalog_file("editions.txt"), diags);
+    std::cerr << diags.render();
+    if (!diags.has_errors()) return profiles;
+    complain("no usable edition table in " + qzlex731::hostkit::catalog_directory() +
+             " (install qzcat with its catalog folder, or set QZLEX_CATALOG_DIR)");
+    return std::nullopt;
+}
+
+int check_locale(const std::string &locale) {
+    const auto profiles = editions();
+    if (!profiles) return 1;
+    if (qzcc::find_profile(*profiles, locale) != nullptr) return 0;
+    std::string list;
+    for (const auto &p : *profiles) list += " " + p.locale;
+    complain("unknown locale '" + locale + "'; the editions are:" + list);
+    return 2;
+}
+
+std::optional<int32_t> key_argument(const std::string &text) {
+    const auto key = parse_key(text);
+    if (!key) complain("'" + text + "' is not a key number (a decimal 32-bit integer)");
+    return key;
+}
+
+bool open_edition(OpenEdition &edition, const std::string &locale) {
+    if (edition.open(qzlex731::hostkit::module_directory(), locale)) return true;
+    complain(edition.error());
+    return false;
+}
+
+} // namespace qzcat
