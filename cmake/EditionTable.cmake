@@ -108,8 +108,15 @@ function(qzlex_read_editions file out)
 endfunction()
 
 # Run as a script, it prints the locales: cmake -DEDITIONS=FILE -P EditionTable.cmake
+# (-DKIND=released or -DKIND=pseudo: those alone).
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  qzlex_read_editions("${EDITIONS}" locales)
+  if(KIND STREQUAL "released")
+    qzlex_read_editions("${EDITIONS}" locales pseudo)
+  elseif(KIND STREQUAL "pseudo")
+    qzlex_read_editions("${EDITIONS}" released locales)
+  else()
+    qzlex_read_editions("${EDITIONS}" locales)
+  endif()
   string(REPLACE ";" "\n" lines "${locales}")
   message("${lines}")
 endif()
