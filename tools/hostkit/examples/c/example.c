@@ -4,11 +4,16 @@
  * directive. It is built with pkg-config alone; `make` here does it:
  *   cc example.c $(pkg-config --cflags qzlex731) \
  *      -DMODULE_DIR=\"$(pkg-config --variable=moduledir qzlex731)\" \
- *      $(pkg-config --libs qzlex731) -o example */
+ *      -DPSEUDO_MODULE_DIR=\"$(pkg-config --variable=pseudomoduledir qzlex731)\" \
+ *      -DPSEUDO_EDITIONS=\"$(pkg-config --variable=pseudoeditions qzlex731)\" \
+ *      $(pkg-config --libs qzlex731) -o example
+ * The pseudo editions ("xa": accented, longer, in brackets, the arguments in
+ * another order), which test a host, lie in a folder of their own. */
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <qzlex731/hostkit/host_kit.h>
 #include <qzlex731/hostkit/text_notation.h>
@@ -73,6 +78,24 @@ static int render(const char *text, long long key, struct arguments *a) {
     return 0;
 }
 
+#ifndef PSEUDO_MODULE_DIR
+#define PSEUDO_MODULE_DIR MODULE_DIR
+#define PSEUDO_EDITIONS ""
+#endif
+
+/* The folder of LOCALE's module: the pseudo editions' own, or the modules'. */
+static const char *module_dir(const char *locale) {
+    const size_t n = strlen(locale);
+    for (const char *p = PSEUDO_EDITIONS; *p != '\0';) {
+        while (*p == ' ') ++p;
+        const char *end = p;
+        while (*end != '\0' && *end != ' ') ++end;
+        if (n != 0 && (size_t)(end - p) == n && strncmp(p, locale, n) == 0) return PSEUDO_MODULE_DIR;
+        p = end;
+    }
+    return MODULE_DIR;
+}
+
 int main(int argc, char **argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: example LOCALE KEY [ARG...]\n");
@@ -87,7 +110,7 @@ int main(int argc, char **argv) {
     }
     struct arguments a = {argv + 3, argc - 3};
 
-    QzHostModule *module = qzhost_load_edition(MODULE_DIR, argv[1]);
+    QzHostModule *module = qzhost_load_edition(module_dir(argv[1]), argv[1]);
     CatalogHandle *handle = qzhost_open_catalog(module, qzhost_malloc_services(), NULL);
     int status = 1;
     if (handle == NULL) {

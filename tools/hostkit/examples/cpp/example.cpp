@@ -86,7 +86,10 @@ int main(int argc, char **argv) {
     const std::vector<std::string> arguments(argv + 3, argv + argc);
 
     hostkit::ModuleLibrary module;
-    const std::string path = std::string(MODULE_DIR) + "/" + hostkit::module_file_name(locale);
+    // The pseudo editions, which test a host, lie in a folder of their own.
+    const std::string pseudo_editions = " " PSEUDO_EDITIONS " ";
+    const bool pseudo = pseudo_editions.find(" " + locale + " ") != std::string::npos;
+    const std::string path = std::string(pseudo ? PSEUDO_MODULE_DIR : MODULE_DIR) + "/" + hostkit::module_file_name(locale);
     CatalogHandle *handle = nullptr;
     if (module.load(path, hostkit::module_name(locale)))
         handle = module.open_catalog(hostkit::malloc_host());
