@@ -710,6 +710,9 @@ TEST(Qzcc, UsageErrorsExitWithTwoAndHelpGoesToStandardOutput) {
     const Case cases[] = {
         {"", "no command given"},
         {"frobnicate" + master, "unknown command frobnicate"},
+        {"pseudo" + master + " --editions e --output o", "pseudo needs --locale"},
+        {"pseudo" + master + " --editions e --locale xa --output -", "pseudo writes its catalog to a file"},
+        {"editions --editions e --expect-pseudo xa", "--expect-pseudo goes with --expect"},
         {"number" + master + " abc", "a key is a number from 1 to 167, found 'abc'"},
         {"number" + master + " -", "found '-'"},
         {"number" + master + " 0", "found '0'"},
