@@ -68,6 +68,11 @@ function(qzlex_add_edition locale)
   endif()
   set(po "${ARG_PO}")
   if(ARG_PSEUDO AND NOT po)
+    # A file there would be silently passed over: a pseudo catalog is never kept by hand.
+    if(EXISTS "${QZLEX_CATALOG_DIR}/${locale}.po")
+      message(FATAL_ERROR "${QZLEX_CATALOG_DIR}/${locale}.po: ${locale} is a pseudo edition (editions.txt says "
+        "pseudo), whose catalog the build makes from the master; remove the file")
+    endif()
     _qzlex_pseudo_catalog(${locale} "${master}" po)
   elseif(NOT po AND EXISTS "${QZLEX_CATALOG_DIR}/${locale}.po")
     set(po "${QZLEX_CATALOG_DIR}/${locale}.po")
