@@ -196,6 +196,42 @@ TEST_P(PseudoEdition, IsMadeFromTheMasterAlone) {
 INSTANTIATE_TEST_SUITE_P(Pseudo, PseudoEdition, ::testing::ValuesIn(built_modules::pseudo_locales()),
                          [](const auto &param_info) { return param_info.param; });
 
+// The rules let a pseudo edition, and it alone, take its numbered arguments
+// in another order; every other rule of the arguments still holds for it.
+TEST(PseudoRules, ReorderingIsAllowedThroughThePseudoWordAlone) {
+    const auto en = master();
+    qzcc::EditionProfile pseudo = profile_of(built_modules::pseudo_locales().at(0));
+    qzcc::EditionProfile french = profile_of("fr");
+    ASSERT_TRUE(pseudo.pseudo);
+    ASSERT_FALSE(french.pseudo);
+    struct Case {
+        int key;
+        const char *text;
+        const char *pseudo_error;            // null: accepted
+        bool french_refuses;
+    };
+    const Case cases[] = {
+        {24, "%#2s: Could not lock table %#1s", nullptr, true},
+        {1, "%#3,.31s %#2,31b %#1s", nullptr, true},
+        {26, "%#3s.%n %@#1*#2s.", nullptr, true},
+        {24, "Could not lock table %#1s due to: %#2s", nullptr, false},
+        {24, "%#2s: Could not lock table %#2s", "each argument is numbered once", true},
+        {1, "%#3s %#2,31b %#1s", "argument 3 is %#3,.31s", true},
+        {24, "%#2s: Could not lock table %s", "mixes plain and numbered forms", true},
+        {26, "%#3s.%n %@#1*#3s.", "the star form numbers its two arguments A and A+1", true},
+        {24, "%#2s: %#1s %#3s", "takes 3 arguments, the English text 2", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.key) + ": " + c.text);
+        qzcc::Diagnostics as_pseudo, as_french;
+        qzcc::check_edition_text(pseudo, c.key, en.at(c.key).text, c.text, {"xa.po", {1, 1}}, as_pseudo);
+        qzcc::check_edition_text(french, c.key, en.at(c.key).text, c.text, {"fr.po", {1, 1}}, as_french);
+        if (c.pseudo_error == nullptr) EXPECT_FALSE(as_pseudo.has_errors()) << as_pseudo.render();
+        else EXPECT_NE(as_pseudo.render().find(c.pseudo_error), std::string::npos) << as_pseudo.render();
+        EXPECT_EQ(as_french.has_errors(), c.french_refuses) << as_french.render();
+    }
+}
+
 // Only a pseudo edition is made by the generator, and only through its line.
 TEST(PseudoGenerator, RefusesAReleasedEditionAndAnUnknownOne) {
     const std::string out = ::testing::TempDir() + "/pseudo_refused.po";
