@@ -2,9 +2,12 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 
-# qzlex_read_editions(<editions.txt> <out-var>)
+# qzlex_read_editions(<editions.txt> <out-var> [<pseudo-out-var>])
 #
-# The locales of the edition table, in table order. It reads the lines the
+# The locales of the edition table, in table order: the released editions
+# in <out-var>, and the pseudo editions (the word "pseudo" among a line's
+# exceptions, its sixth column), which are built for testing hosts and
+# installed apart, in <pseudo-out-var>. It reads the lines the
 # way the catalog compiler does (qzcc editions): lines end at LF, CR LF or
 # CR; a line that is blank or begins with "#" (after blanks) is skipped;
 # any other is an edition whose first column, blanks around it ignored, is
@@ -19,6 +22,7 @@ macro(_qzlex_table_error message)
 endmacro()
 
 function(qzlex_read_editions file out)
+  set(pseudo_out "${ARGV2}")
   file(SIZE "${file}" size)
   if(size GREATER 1048576)
     _qzlex_table_error("${file}: error: ${size} bytes; an edition table is a few lines")
@@ -39,6 +43,8 @@ function(qzlex_read_editions file out)
   string(ASCII 1 2 3 4 5 6 7 8 11 12 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 127 controls)
   string(ASCII 239 187 191 bom)
   set(locales "")
+  set(released "")
+  set(pseudo "")
   set(number 0)
   string(LENGTH "${content}" remaining)
   while(remaining GREATER 0 OR number EQUAL 0)
@@ -82,16 +88,35 @@ function(qzlex_read_editions file out)
       _qzlex_table_error("${file}:${number}: error: edition ${locale} listed twice")
     endif()
     list(APPEND locales "${locale}")
+    # The exceptions column, read word by word as the compiler reads it.
+    if(line MATCHES "^[^|]*\\|[^|]*\\|[^|]*\\|[^|]*\\|[^|]*\\|(.*)$"
+       AND CMAKE_MATCH_1 MATCHES "(^|[ \t])pseudo([ \t]|$)")
+      list(APPEND pseudo "${locale}")
+    else()
+      list(APPEND released "${locale}")
+    endif()
   endwhile()
   if(NOT locales)
     _qzlex_table_error("${file}: error: no edition in the table")
   endif()
-  set(${out} "${locales}" PARENT_SCOPE)
+  if(pseudo_out)
+    set(${out} "${released}" PARENT_SCOPE)
+    set(${pseudo_out} "${pseudo}" PARENT_SCOPE)
+  else()
+    set(${out} "${locales}" PARENT_SCOPE)
+  endif()
 endfunction()
 
 # Run as a script, it prints the locales: cmake -DEDITIONS=FILE -P EditionTable.cmake
+# (-DKIND=released or -DKIND=pseudo: those alone).
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
-  qzlex_read_editions("${EDITIONS}" locales)
+  if(KIND STREQUAL "released")
+    qzlex_read_editions("${EDITIONS}" locales pseudo)
+  elseif(KIND STREQUAL "pseudo")
+    qzlex_read_editions("${EDITIONS}" released locales)
+  else()
+    qzlex_read_editions("${EDITIONS}" locales)
+  endif()
   string(REPLACE ";" "\n" lines "${locales}")
   message("${lines}")
 endif()

@@ -1,4 +1,5 @@
-# cmake --install: the modules under lib/qzlex731, the ABI header, qzcat,
+# cmake --install: the modules under lib/qzlex731 (the pseudo editions,
+# with the development files, under lib/qzlex731-pseudo), the ABI header, qzcat,
 # the catalog sources it checks against, and a package config so that a
 # host project can find_package(qzlex731) for the header and module folder.
 # qzlex_add_install_rules() adds them, once every target exists.
@@ -11,6 +12,14 @@ set(QZLEX_INSTALL_MODULEDIR "" CACHE STRING
   "Folder of the installed modules, relative to the prefix or absolute (empty: CMAKE_INSTALL_LIBDIR/qzlex731)")
 if(QZLEX_INSTALL_MODULEDIR STREQUAL "")
   set(QZLEX_INSTALL_MODULEDIR "${CMAKE_INSTALL_LIBDIR}/qzlex731")
+endif()
+# The pseudo editions, for testing hosts, go with the development files into
+# a folder of their own beside the module folder, so that the module folder
+# holds the released editions alone. Empty follows the module folder.
+set(QZLEX_INSTALL_PSEUDODIR "" CACHE STRING
+  "Folder of the installed pseudo editions, relative to the prefix or absolute (empty: the module folder's, with -pseudo)")
+if(QZLEX_INSTALL_PSEUDODIR STREQUAL "")
+  set(QZLEX_INSTALL_PSEUDODIR "${QZLEX_INSTALL_MODULEDIR}-pseudo")
 endif()
 
 # qzlex_install_relative(<var> <from> <to>): the path from the install dir
@@ -50,6 +59,12 @@ function(qzlex_add_install_rules)
   install(TARGETS ${edition_modules}
     LIBRARY DESTINATION "${QZLEX_INSTALL_MODULEDIR}" COMPONENT modules
     RUNTIME DESTINATION "${QZLEX_INSTALL_MODULEDIR}" COMPONENT modules)
+  get_property(pseudo_modules GLOBAL PROPERTY QZLEX_PSEUDO_EDITION_MODULES)
+  if(pseudo_modules)
+    install(TARGETS ${pseudo_modules}
+      LIBRARY DESTINATION "${QZLEX_INSTALL_PSEUDODIR}" COMPONENT development
+      RUNTIME DESTINATION "${QZLEX_INSTALL_PSEUDODIR}" COMPONENT development)
+  endif()
   install(FILES include/qzlex731.h DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
   install(TARGETS qzcat RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
   # qzcc goes with the tools on Linux: a maintainer checks a catalog or
@@ -77,11 +92,12 @@ function(qzlex_add_install_rules)
   # What the package tells a host: the editions installed and the file
   # suffix of a module on this platform.
   get_property(QZLEX_INSTALLED_EDITIONS GLOBAL PROPERTY QZLEX_EDITION_LOCALES)
+  get_property(QZLEX_INSTALLED_PSEUDO_EDITIONS GLOBAL PROPERTY QZLEX_PSEUDO_EDITION_LOCALES)
   set(QZLEX_MODULE_SUFFIX "${CMAKE_SHARED_LIBRARY_SUFFIX}")
   configure_package_config_file(cmake/qzlex731Config.cmake.in
     "${PROJECT_BINARY_DIR}/qzlex731Config.cmake"
     INSTALL_DESTINATION "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731"
-    PATH_VARS QZLEX_INSTALL_MODULEDIR)
+    PATH_VARS QZLEX_INSTALL_MODULEDIR QZLEX_INSTALL_PSEUDODIR)
   write_basic_package_version_file("${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
     COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
   install(FILES "${PROJECT_BINARY_DIR}/qzlex731Config.cmake" "${PROJECT_BINARY_DIR}/qzlex731ConfigVersion.cmake"
@@ -106,6 +122,7 @@ function(qzlex_add_install_rules)
   _qzlex_pc_path(QZLEX_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
   _qzlex_pc_path(QZLEX_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
   _qzlex_pc_path(QZLEX_PC_MODULEDIR "${QZLEX_INSTALL_MODULEDIR}")
+  _qzlex_pc_path(QZLEX_PC_PSEUDODIR "${QZLEX_INSTALL_PSEUDODIR}")
   get_target_property(hostkit_runtime hostkit QZLEX_PC_LIBS)
   list(JOIN hostkit_runtime " " hostkit_runtime)
   set(QZLEX_PC_LIBS "-L\${libdir} -lqzlex731hostkit ${hostkit_runtime}")
@@ -113,6 +130,7 @@ function(qzlex_add_install_rules)
     string(APPEND QZLEX_PC_LIBS " -l${library}")
   endforeach()
   string(JOIN " " QZLEX_PC_EDITIONS ${QZLEX_INSTALLED_EDITIONS})
+  string(JOIN " " QZLEX_PC_PSEUDO_EDITIONS ${QZLEX_INSTALLED_PSEUDO_EDITIONS})
   configure_file(cmake/qzlex731.pc.in "${PROJECT_BINARY_DIR}/qzlex731.pc" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/qzlex731.pc" DESTINATION "${pc_dir}" COMPONENT development)
 

@@ -1,4 +1,4 @@
-# qzlex_add_edition(<locale> [NAME <module>] [MASTER <pot>] [PO <po>] [FIXTURE])
+# qzlex_add_edition(<locale> [NAME <module>] [MASTER <pot>] [PO <po>] [FIXTURE] [PSEUDO])
 #
 # Makes the module of one locale edition: the catalog compiler turns the
 # English master and the locale's PO file into the edition's table source
@@ -7,7 +7,10 @@
 # no C library, no start files, exactly its exports.
 #
 # PO defaults to catalog/<locale>.po when it exists. FIXTURE lets a test
-# catalog hold sets, gaps and empty texts that no real edition has.
+# catalog hold sets, gaps and empty texts that no real edition has. PSEUDO
+# makes a pseudo edition for testing hosts: its PO file is written into the
+# build tree by qzcc pseudo from the master, and its module is listed in
+# QZLEX_PSEUDO_EDITION_MODULES and _LOCALES, apart from the released ones.
 
 include("${CMAKE_CURRENT_LIST_DIR}/EditionTable.cmake")
 if(WIN32)
@@ -54,7 +57,7 @@ set(QZLEX_EDITION_TABLE_STAMP "${PROJECT_BINARY_DIR}/catalog/editions.checked")
 set(QZLEX_COMMON_EXPORTS qzextent qzextver qzvercn1)
 
 function(qzlex_add_edition locale)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "FIXTURE" "NAME;MASTER;PO" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "FIXTURE;PSEUDO" "NAME;MASTER;PO" "")
   set(name "qzlex731${locale}")
   if(ARG_NAME)
     set(name "${ARG_NAME}")
@@ -64,7 +67,14 @@ function(qzlex_add_edition locale)
     set(master "${ARG_MASTER}")
   endif()
   set(po "${ARG_PO}")
-  if(NOT po AND EXISTS "${QZLEX_CATALOG_DIR}/${locale}.po")
+  if(ARG_PSEUDO AND NOT po)
+    # A file there would be silently passed over: a pseudo catalog is never kept by hand.
+    if(EXISTS "${QZLEX_CATALOG_DIR}/${locale}.po")
+      message(FATAL_ERROR "${QZLEX_CATALOG_DIR}/${locale}.po: ${locale} is a pseudo edition (editions.txt says "
+        "pseudo), whose catalog the build makes from the master; remove the file")
+    endif()
+    _qzlex_pseudo_catalog(${locale} "${master}" po)
+  elseif(NOT po AND EXISTS "${QZLEX_CATALOG_DIR}/${locale}.po")
     set(po "${QZLEX_CATALOG_DIR}/${locale}.po")
   endif()
 
@@ -90,10 +100,28 @@ function(qzlex_add_edition locale)
     QZLEX_EXPORTS "${exports}"
     QZLEX_VERSION_BLOCK "${block}")
 
-  if(NOT ARG_FIXTURE)
+  if(ARG_PSEUDO)
+    set_property(GLOBAL APPEND PROPERTY QZLEX_PSEUDO_EDITION_MODULES ${name})
+    set_property(GLOBAL APPEND PROPERTY QZLEX_PSEUDO_EDITION_LOCALES ${locale})
+  elseif(NOT ARG_FIXTURE)
     set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_MODULES ${name})
     set_property(GLOBAL APPEND PROPERTY QZLEX_EDITION_LOCALES ${locale})
   endif()
+endfunction()
+
+# The PO file of a pseudo edition, made from the master in the build tree
+# (catalog/<locale>.po there); its path goes to <out_var>. It waits for the
+# check of the whole edition table, as the tables do.
+function(_qzlex_pseudo_catalog locale master out_var)
+  set(po "${PROJECT_BINARY_DIR}/catalog/${locale}.po")
+  add_custom_command(
+    OUTPUT "${po}"
+    COMMAND qzcc pseudo --master "${master}" --editions "${QZLEX_CATALOG_DIR}/editions.txt" --locale ${locale}
+            --output "${po}"
+    DEPENDS qzcc "${master}" "${QZLEX_CATALOG_DIR}/editions.txt" "${QZLEX_EDITION_TABLE_STAMP}"
+    COMMENT "Making the ${locale} pseudo catalog from the master"
+    VERBATIM)
+  set(${out_var} "${po}" PARENT_SCOPE)
 endfunction()
 
 # The catalog compiler's command that makes the edition's table source;

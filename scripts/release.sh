@@ -325,7 +325,7 @@ release_platform() {
     { cat "$work/$platform-install.log" >&2; die "$platform: install failed"; }
   mkdir -p "$debug_stage/$top"
 
-  # The modules and the tools lose their symbols and debug info to the
+  # The modules, the pseudo editions and the tools lose their symbols and debug info to the
   # -debug archive: by build-id under lib/debug/.build-id (ELF), or by
   # debuglink in a .debug folder beside the binary (PE).
   local binary relative debug id count=0
@@ -340,7 +340,7 @@ release_platform() {
     fi
     strip_with_debug_file "$objcopy" "$binary" "$debug"
     count=$((count + 1))
-  done < <(find "$stage/$top/bin" "$stage/$top/lib/qzlex731" -type f | LC_ALL=C sort)
+  done < <(find "$stage/$top/bin" "$stage/$top/lib/qzlex731" "$stage/$top/lib/qzlex731-pseudo" -type f | LC_ALL=C sort)
   echo "release: $platform: $count binaries stripped, their debug info kept apart"
   # The static host kit keeps its symbols, which a host links against, and
   # loses its debug sections; the whole library goes in the -debug archive.

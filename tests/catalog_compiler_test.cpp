@@ -3,6 +3,7 @@
 // and the editions' exceptions pass. Plus the numbered-form rewriting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -644,6 +645,8 @@ const BadTable bad_tables[] = {
     {"fr | French | | | | single-line", "21: error: single-line is followed by the keys", false},
     {"fr | French | | | | po-language", "21: error: po-language is followed by the header's Language", false},
     {"fr | French | | | | leave-alone 3", "21: error: unknown exception \"leave-alone\"", false},
+    {"fr | French | | | | pseudo 3", "28: error: pseudo marks the whole edition and takes no keys", false},
+    {"fr | French | | | | pseudo pseudo", "28: error: pseudo is given twice", false},
 };
 
 // The edition table, with its French line replaced and a blank before it.
@@ -717,6 +720,58 @@ TEST_F(CompilerRun, TheEditionTableIsReadWholeByQzccAndCMakeAlike) {
     EXPECT_NE(differ.output.find("the build makes the editions \"ja,en\""), std::string::npos) << differ.output;
 }
 
+// Both readers tell a pseudo edition by the word pseudo among its
+// exceptions, wherever it stands there, and the build's check holds them
+// to the same two lists.
+TEST_F(CompilerRun, QzccAndCMakeAgreeOnWhichEditionsArePseudo) {
+    const std::string table = (dir / "editions.txt").string();
+    auto cmake_list = [&](const char *kind) {
+        return run(in_quotes(QZLEX_TEST_CMAKE) + " -DEDITIONS=" + in_quotes(table) + " -DKIND=" + kind + " -P " +
+                   in_quotes(std::string(QZLEX_TEST_PROJECT_DIR) + "/cmake/EditionTable.cmake"));
+    };
+    auto commas = [](std::string lines) {
+        while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+        std::replace(lines.begin(), lines.end(), '\n', ',');
+        return lines;
+    };
+    struct Case {
+        const char *french; // the French line's replacement
+        const char *released, *pseudo;
+    };
+    const Case cases[] = {
+        {"fr | French | | | |", "ja,en,pl,zh,es,it,fr,zt,de,ko", "xa"},
+        {"fr | French | | | | pseudo", "ja,en,pl,zh,es,it,zt,de,ko", "fr,xa"},
+        {"fr | French | | | | single-line 21 pseudo", "ja,en,pl,zh,es,it,zt,de,ko", "fr,xa"},
+        {"fr | French | | | | po-language fr_FR\tpseudo ", "ja,en,pl,zh,es,it,zt,de,ko", "fr,xa"},
+        // A word that holds it is not it.
+        {"fr | French | pseudo | | | pseudonym", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.french);
+        write(table, table_with(c.french));
+        const RunResult released = cmake_list("released"), pseudo = cmake_list("pseudo");
+        if (*c.released == '\0') {
+            // qzcc refuses the line ("pseudonym", a letter "pseudo"); CMake
+            // reads no exception of it but this word, which it does not see.
+            EXPECT_NE(run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table)).status, 0);
+            EXPECT_EQ(commas(released.output), "ja,en,pl,zh,es,it,fr,zt,de,ko");
+            continue;
+        }
+        EXPECT_EQ(released.status, 0) << released.output;
+        EXPECT_EQ(commas(released.output), c.released);
+        EXPECT_EQ(commas(pseudo.output), c.pseudo);
+        EXPECT_EQ(run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) + " --expect " +
+                      c.released + " --expect-pseudo " + c.pseudo).status, 0);
+        const RunResult swapped = run(in_quotes(QZLEX_TEST_QZCC) + " editions --editions " + in_quotes(table) +
+                                      " --expect " + c.released + "," + c.pseudo + " --expect-pseudo ''");
+        EXPECT_EQ(swapped.status, 1);
+        EXPECT_NE(swapped.output.find("the build makes the pseudo editions \"\", the table lists \"" +
+                                      std::string(c.pseudo) + "\""),
+                  std::string::npos)
+            << swapped.output;
+    }
+}
+
 TEST(Qzcc, UsageErrorsExitWithTwoAndHelpGoesToStandardOutput) {
     const std::string qzcc = in_quotes(QZLEX_TEST_QZCC);
     const std::string master = " --master " + in_quotes(master_path());
@@ -726,6 +781,9 @@ TEST(Qzcc, UsageErrorsExitWithTwoAndHelpGoesToStandardOutput) {
     const Case cases[] = {
         {"", "no command given"},
         {"frobnicate" + master, "unknown command frobnicate"},
+        {"pseudo" + master + " --editions e --output o", "pseudo needs --locale"},
+        {"pseudo" + master + " --editions e --locale xa --output -", "pseudo writes its catalog to a file"},
+        {"editions --editions e --expect-pseudo xa", "--expect-pseudo goes with --expect"},
         {"number" + master + " abc", "a key is a number from 1 to 167, found 'abc'"},
         {"number" + master + " -", "found '-'"},
         {"number" + master + " 0", "found '0'"},

@@ -84,7 +84,7 @@ protected:
 // until a translator reviews it, and the build warns of each.
 std::set<int> fuzzy_keys(const std::string &locale) {
     std::set<int> out;
-    const std::string path = built_modules::catalog_dir() + "/" + locale + ".po";
+    const std::string path = built_modules::catalog_file(locale);
     if (!std::filesystem::exists(path)) return out;
     qzcc::Diagnostics diags;
     for (const qzcc::PoEntry &e : qzcc::read_po(path, diags).entries) {

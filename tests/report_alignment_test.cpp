@@ -127,7 +127,7 @@ TEST(ReportAlignment, EveryEditionKeepsItsReportsAligned) {
         if (locale == "en") continue;
         SCOPED_TRACE(locale);
         const testing_host::CommandResult r = testing_host::run_command(
-            testing_host::shell_quoted(QZLEX_TEST_QZCAT) + " check '" + built_modules::catalog_dir() + "/" + locale + ".po'");
+            testing_host::shell_quoted(QZLEX_TEST_QZCAT) + " check '" + built_modules::catalog_file(locale) + "'");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("no longer line up"), std::string::npos) << r.err;
     }

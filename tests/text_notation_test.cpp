@@ -427,9 +427,9 @@ std::string arguments_read(const char *text) {
     return out;
 }
 
-// The editions the readers below are tried on. The pseudo edition joins
-// them here once it is built with the ten (its reordered arguments are
-// what the reading-order host gets wrong).
+// The editions the readers below are tried on: the ten and the pseudo
+// edition, whose reordered arguments are what the reading-order host gets
+// wrong.
 std::vector<std::string> editions_to_read() { return built_modules::locales(); }
 
 class EditionPieces : public ::testing::TestWithParam<std::string> {};
@@ -550,7 +550,7 @@ bool reorders(const std::string &text) {
 // from the kit's rendering, and the texts it can read come out the same.
 TEST_P(EditionPieces, ReadersThatHostsGetWrongGiveOtherOutputThanTheKit) {
     const std::map<int, std::string> texts = testing_host::read_edition(GetParam());
-    int numbered = 0, with_line_breaks = 0;
+    int numbered = 0, with_line_breaks = 0, reading_order_wrong = 0;
     for (const auto &[key, text] : texts) {
         const std::string kit = kit_rendering(text);
         const std::string where = GetParam() + " key " + std::to_string(key) + ": " + text;
@@ -559,7 +559,12 @@ TEST_P(EditionPieces, ReadersThatHostsGetWrongGiveOtherOutputThanTheKit) {
         EXPECT_EQ(reading_order_rendering(text) != kit, reorders(text)) << where;
         numbered += has_numbered_form(text);
         with_line_breaks += text.find("%n") != std::string::npos;
+        reading_order_wrong += reading_order_rendering(text) != kit;
     }
+    // The pseudo edition is there to show the reading-order host wrong:
+    // on every text of two or more argument directives (14 keys), and no
+    // released edition shows it on any.
+    EXPECT_EQ(reading_order_wrong, built_modules::is_pseudo(GetParam()) ? 14 : 0) << GetParam();
     // Not vacuous: every edition has texts with %n, and every edition but
     // the English one numbers the arguments of some texts.
     EXPECT_GT(with_line_breaks, 0);

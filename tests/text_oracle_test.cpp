@@ -44,7 +44,7 @@ std::map<int, std::string> expected_texts(const std::string &locale) {
     EXPECT_EQ(contexts, wanted) << "the master's contexts are not the keys of the message set";
 
     std::map<std::string, Entry> translations;
-    const std::string po = built_modules::catalog_dir() + "/" + locale + ".po";
+    const std::string po = built_modules::catalog_file(locale);
     if (std::filesystem::exists(po)) translations = read_with_gettext(po);
     for (const auto &[context, entry] : translations)
         EXPECT_TRUE(master.count(context)) << po << ": msgctxt \"" << context << "\" is not in the master";

@@ -107,21 +107,28 @@ int run_number(const std::string &master_path, const std::vector<std::string> &k
     return status;
 }
 
-int run_editions(const std::string &editions, const std::string *expected) {
+int run_editions(const std::string &editions, const std::string *expected, const std::string *expected_pseudo) {
     Diagnostics diags;
     const std::vector<EditionProfile> profiles = read_profiles(editions, diags);
     if (diags.has_errors()) return finish(diags);
-    std::string list, lines;
+    std::string list, released, pseudo, lines;
+    auto add = [](std::string &to, const std::string &locale) { to += (to.empty() ? "" : ",") + locale; };
     for (const EditionProfile &p : profiles) {
-        list += (list.empty() ? "" : ",") + p.locale;
+        add(list, p.locale);
+        add(p.pseudo ? pseudo : released, p.locale);
         lines += p.locale + "\n";
     }
-    if (expected != nullptr) {
-        if (*expected == list) return 0;
-        std::cerr << common::escape_bytes(editions) << ": error: the build makes the editions \"" << common::escape_bytes(*expected)
-                  << "\", the table lists \"" << list << "\"; configure again\n";
-        return 1;
+    auto differs = [&](const std::string &want, const std::string &found, const char *what) {
+        if (want == found) return false;
+        std::cerr << common::escape_bytes(editions) << ": error: the build makes the " << what << " \""
+                  << common::escape_bytes(want) << "\", the table lists \"" << found << "\"; configure again\n";
+        return true;
+    };
+    if (expected != nullptr && expected_pseudo != nullptr) {
+        const bool wrong = differs(*expected, released, "editions");
+        return differs(*expected_pseudo, pseudo, "pseudo editions") || wrong ? 1 : 0;
     }
+    if (expected != nullptr) return differs(*expected, list, "editions") ? 1 : 0;
     std::fwrite(lines.data(), 1, lines.size(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::perror("qzcc: standard output");

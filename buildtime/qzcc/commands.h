@@ -32,7 +32,9 @@ int run_arguments(const std::string &master, const std::string &output);
 // Checks the edition table and prints its locales, one per line, in
 // table order; with `expected` ("ja,en,..."), fails unless
 // the table's locales are exactly those, so the build and the compiler
-// never disagree on which editions exist.
-int run_editions(const std::string &editions, const std::string *expected);
+// never disagree on which editions exist. With `expected_pseudo` as well,
+// `expected` names the released editions and `expected_pseudo` the pseudo
+// ones (those whose exceptions say pseudo).
+int run_editions(const std::string &editions, const std::string *expected, const std::string *expected_pseudo);
 
 } // namespace qzcc

@@ -129,7 +129,7 @@ std::vector<std::string> derived_comments(const MasterEntry &entry, const std::v
     }
     std::string breaking;
     for (const EditionProfile &p : profiles)
-        if (p.break_keys.count(entry.key)) breaking += (breaking.empty() ? "" : ", ") + p.locale;
+        if (!p.pseudo && p.break_keys.count(entry.key)) breaking += (breaking.empty() ? "" : ", ") + p.locale;
     if (!breaking.empty()) out.push_back("Break marks (%w) allowed in: " + breaking + ".");
     if (entry.english_everywhere) out.push_back(std::string(english_everywhere_note));
     return out;

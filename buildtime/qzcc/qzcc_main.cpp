@@ -14,13 +14,14 @@
 #include "rules/check_command.h"
 #include "qzcc/commands.h"
 #include "qzcc/master_comments.h"
+#include "qzcc/pseudo_edition.h"
 #include "common/text_escape.h"
 
 namespace {
 
 struct Options {
     qzcc::BuildRequest request;
-    std::optional<std::string> expect;
+    std::optional<std::string> expect, expect_pseudo;
     bool no_fuzzy = false;
     std::vector<std::string> rest; // the operands: files or keys
 };
@@ -40,7 +41,7 @@ struct Command {
 
 int usage_error(const std::string &message);
 
-const std::array<Command, 6> commands = {{
+const std::array<Command, 7> commands = {{
     {"build", "--master FILE --editions FILE --locale LL [--po FILE] [--fixture] --output FILE",
      "checks an edition and writes its table source (only when it changed)",
      {"--master", "--editions", "--locale", "--output", "--po", "--fixture"}, 4, Operands::none, nullptr,
@@ -61,9 +62,14 @@ const std::array<Command, 6> commands = {{
     {"number", "--master FILE KEY...", "prints the form of each key's English text that an edition may store",
      {"--master"}, 1, Operands::some, "at least one key",
      [](const Options &o) { return qzcc::run_number(o.request.master, o.rest); }},
-    {"editions", "--editions FILE [--expect LL,LL,...]", "checks the edition table and prints its locales",
-     {"--editions", "--expect"}, 1, Operands::none, nullptr,
-     [](const Options &o) { return qzcc::run_editions(o.request.editions, o.expect ? &*o.expect : nullptr); }},
+    {"editions", "--editions FILE [--expect LL,LL,... [--expect-pseudo LL,...]]",
+     "checks the edition table and prints its locales", {"--editions", "--expect", "--expect-pseudo"}, 1,
+     Operands::none, nullptr,
+     [](const Options &o) {
+         if (o.expect_pseudo && !o.expect) return usage_error("--expect-pseudo goes with --expect");
+         return qzcc::run_editions(o.request.editions, o.expect ? &*o.expect : nullptr,
+                                   o.expect_pseudo ? &*o.expect_pseudo : nullptr);
+     }},
     {"arguments", "--master FILE --output FILE",
      "writes the table of the arguments each key takes (Markdown; - for standard output)", {"--master", "--output"}, 2,
      Operands::none, nullptr, [](const Options &o) { return qzcc::run_arguments(o.request.master, o.request.output); }},
@@ -72,6 +78,13 @@ const std::array<Command, 6> commands = {{
      "          (the master itself, a new file, or - for standard output)",
      {"--master", "--editions", "--output"}, 2, Operands::none, nullptr,
      [](const Options &o) { return qzcc::run_comments(o.request.master, o.request.editions, o.request.output); }},
+    {"pseudo", "--master FILE --editions FILE --locale LL --output FILE",
+     "writes the PO file of a pseudo edition, made from the master (only when it changed)",
+     {"--master", "--editions", "--locale", "--output"}, 4, Operands::none, nullptr,
+     [](const Options &o) {
+         if (o.request.output == "-") return usage_error("pseudo writes its catalog to a file; --output - names none");
+         return qzcc::run_pseudo(o.request.master, o.request.editions, o.request.locale, o.request.output);
+     }},
 }};
 
 std::string usage_text() {
@@ -108,6 +121,7 @@ std::string *value_of(Options &o, const std::string &option) {
     if (option == "--po") return &o.request.po;
     if (option == "--output") return &o.request.output;
     if (option == "--expect") return &o.expect.emplace();
+    if (option == "--expect-pseudo") return &o.expect_pseudo.emplace();
     return nullptr;
 }
 
@@ -164,7 +178,7 @@ int run(int argc, char **argv) {
         if (into == nullptr) return usage_error("unknown option " + arg);
         if (i + 1 >= argc) return usage_error(arg + " needs a value");
         *into = argv[++i];
-        if (into->empty() && arg != "--expect") return usage_error(arg + " needs a value, found an empty one");
+        if (into->empty() && arg != "--expect" && arg != "--expect-pseudo") return usage_error(arg + " needs a value, found an empty one");
     }
     for (const Command &c : commands) {
         if (command != c.name) continue;

@@ -21,16 +21,13 @@ std::string key_list(const std::set<int> &keys) {
     return out.empty() ? "none" : out;
 }
 
-struct Word {
-    std::string text;
-    std::size_t offset;
-};
-
 // The words of a text: runs of ASCII letters, digits and _=.-, without a
 // sentence's final stop. Directives are blanked out first, so
 // "%2zINSERT_SQL=NO" yields the option word and not the prefix's letter
 // with it, and "AUTOCOMMIT=%s" the word "AUTOCOMMIT=".
-std::vector<Word> words(const std::string &text) {
+} // namespace
+
+std::vector<Word> text_words(const std::string &text) {
     std::string masked = text;
     for (const Directive &d : parse_directives(text).directives)
         std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(d.offset), d.length, ' ');
@@ -54,7 +51,9 @@ std::vector<Word> words(const std::string &text) {
     return out;
 }
 
-bool is_option_word(const std::string &w) { return w.find_first_of("_=") != std::string::npos; }
+bool is_option_word(std::string_view w) { return w.find_first_of("_=") != std::string_view::npos; }
+
+namespace {
 
 class TextChecker {
 public:
@@ -151,15 +150,24 @@ private:
                   (expected.empty() ? std::string("no argument directive") : expected));
             return;
         }
+        // The pseudo edition takes its numbered arguments in another order
+        // than the English text, so that hosts see whether they read the
+        // numbers; its directives are then compared in the order of their
+        // numbers. Every other edition reads them in English order.
+        std::vector<Directive> in_order = got;
+        if (numbered && profile_.pseudo)
+            std::stable_sort(in_order.begin(), in_order.end(),
+                             [](const Directive &a, const Directive &b) { return a.number < b.number; });
         int number = 1;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            const Directive &w = want[i], &g = got[i];
+        for (std::size_t i = 0; i < in_order.size(); ++i) {
+            const Directive &w = want[i], &g = in_order[i];
             const std::string expected = numbered ? numbered_form(w, number) : w.plain_form();
             const std::string found = text_.substr(g.offset, g.length);
             if (found != expected) {
                 std::string why;
                 if (g.plain_form() != w.plain_form()) why = "";
-                else if (g.numbered && g.number != number) why = "; arguments are numbered in English order";
+                else if (g.numbered && g.number != number)
+                    why = profile_.pseudo ? "; each argument is numbered once" : "; arguments are numbered in English order";
                 else if (g.numbered && g.second_number != g.number + 1)
                     why = "; the star form numbers its two arguments A and A+1";
                 error_at(g.offset, "argument " + std::to_string(number) + " is " + expected +
@@ -249,10 +257,10 @@ private:
         if (profile_.translated_options.count(key_)) return;
         std::map<std::string, int> wanted, found;
         std::vector<std::string> order;
-        for (const Word &w : words(english_))
+        for (const Word &w : text_words(english_))
             if (is_option_word(w.text) && wanted[w.text]++ == 0) order.push_back(w.text);
         if (order.empty()) return;
-        const std::vector<Word> edition_words = words(text_);
+        const std::vector<Word> edition_words = text_words(text_);
         for (const Word &w : edition_words)
             if (wanted.count(w.text)) ++found[w.text];
         for (const std::string &w : order) {
@@ -327,7 +335,7 @@ private:
 
 std::vector<std::string> option_words(const std::string &text) {
     std::vector<std::string> out;
-    for (const Word &w : words(text))
+    for (const Word &w : text_words(text))
         if (is_option_word(w.text) && std::find(out.begin(), out.end(), w.text) == out.end()) out.push_back(w.text);
     return out;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rules/diagnostics.h"
@@ -36,8 +37,20 @@ struct TextSite {
     const PoString *source = nullptr;
 };
 
-// The option words of a text (words holding '_' or '='), each once, in
-// reading order: what every edition keeps unchanged.
+// A word of a text: a run of ASCII letters, digits and _=.- outside the
+// directives, without a sentence's final stop; `offset` is its first byte.
+struct Word {
+    std::string text;
+    std::size_t offset;
+};
+std::vector<Word> text_words(const std::string &text);
+
+// An option name or setting ("DBINDEX=NO", "READ_ISOLATION_LEVEL"): a word
+// holding '_' or '='.
+bool is_option_word(std::string_view word);
+
+// The option words of a text, each once, in reading order: what every
+// edition keeps unchanged.
 std::vector<std::string> option_words(const std::string &text);
 
 // Checks one edition text against its English text; reports every rule it

@@ -87,6 +87,10 @@ public:
                     p.po_language = std::string(ex[i + 1]);
                     j = i + 2;
                 }
+            } else if (name == "pseudo") {
+                if (j != i + 1) bad(ex[i + 1], "pseudo marks the whole edition and takes no keys");
+                else if (p.pseudo) bad(name, "pseudo is given twice");
+                p.pseudo = true;
             } else if (name == "single-line" || name == "translated-options" || name == "katakana-breaks") {
                 if (j == i + 1) bad(name, std::string(name) + " is followed by the keys it applies to");
                 keys(ex, i + 1, j, name == "single-line"          ? p.single_line
@@ -94,7 +98,7 @@ public:
                                                                   : p.katakana_breaks);
             } else {
                 bad(name, "unknown exception \"" + std::string(name) +
-                              "\"; known: single-line, translated-options, katakana-breaks, po-language");
+                              "\"; known: single-line, translated-options, katakana-breaks, po-language, pseudo");
             }
             i = j;
         }

@@ -22,6 +22,10 @@ struct EditionProfile {
     std::set<int> translated_options; // may translate option names
     std::set<int> katakana_breaks;    // %w may also stand between two katakana
     std::string po_language;          // the PO header's Language, where it is not the locale (zt: zh_TW)
+    // The pseudo edition for testing hosts: made by the build from the
+    // master, never translated, installed apart from the released
+    // editions; its numbered forms may take the arguments in any order.
+    bool pseudo = false;
 
     bool allows(char32_t c) const;
     std::string allowed_description() const;

@@ -5,6 +5,7 @@
 #   - the fields: the modules and development files Multi-Arch: same, the
 #     development files and tools tied to the modules of the same version;
 #   - the modules under /usr/lib/<triplet>/qzlex731, each linking nothing
+#     (the pseudo editions with the development files, in qzlex731-pseudo)
 #     and exporting exactly its four symbols (tests/check_module_artifact.sh);
 #   - the packaged qzcat finds its modules and catalog sources relative to
 #     its own folder, and its man page is there;
@@ -69,6 +70,24 @@ done
 [ "$count" -eq 10 ] || fail "$count modules in usr/lib/$triplet/qzlex731, not 10"
 stray=$(grep -Ev "^\./usr/(lib/$triplet/qzlex731|share/doc|share/lintian/overrides)/" "$work/$(basename "$modules").list" || true)
 [ -z "$stray" ] || fail "qzlex731-modules holds files outside the module folder: $stray"
+
+# The pseudo editions (a line of editions.txt whose exceptions, its sixth
+# column, hold the word pseudo) come with the development files, in a folder
+# of their own beside the module folder, and never with the modules.
+pseudo_locales=$(awk -F'|' '/^[ \t]*(#|$)/ { next }
+  { locale = $1; gsub(/[ \t]/, "", locale); if ($6 ~ /(^|[ \t])pseudo([ \t]|$)/) print locale }' \
+  "$root/usr/share/qzlex731/editions.txt")
+[ -n "$pseudo_locales" ] || fail "the packaged editions.txt names no pseudo edition"
+for locale in $pseudo_locales; do
+  name=qzlex731$locale
+  grep -qx "\./usr/lib/$triplet/qzlex731-pseudo/$name.so" "$work/$(basename "$dev").list" ||
+    fail "qzlex731-dev does not hold usr/lib/$triplet/qzlex731-pseudo/$name.so"
+  report=$(bash "$tests/check_module_artifact.sh" readelf "$root/usr/lib/$triplet/qzlex731-pseudo/$name.so" "$name.so" \
+    qzextent qzextver qzvercn1 "$name") || fail "$name.so in qzlex731-dev is not a sound module: $report"
+  [ ! -e "$module_dir/$name.so" ] || fail "the pseudo edition $name is in the module folder"
+  env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$root/usr/bin/qzcat" "$locale" 26 >"$work/log" 2>&1 ||
+    { cat "$work/log" >&2; fail "the unpacked qzcat does not serve the pseudo edition $locale"; }
+done
 
 # The packaged qzcat, unpacked: its modules and catalog sources are found
 # relative to its own folder.

@@ -6,6 +6,7 @@
 #         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."]
 #         [-DEXAMPLE_CC=... -DEXAMPLE_LDFLAGS=... -DEXAMPLE_C_COMPILER=... -DEXAMPLE_CXX_COMPILER=...
 #          -DEXAMPLE_OBJDUMP=...]
+#         [-DPSEUDO_EDITIONS=xa]
 #         -P install_and_consume.cmake
 # RUNNER starts a program of the build (wine for a Windows build); without
 # CONSUMER only the installed qzcat is tried, and the example hosts only
@@ -76,6 +77,22 @@ run(${plain_env} ${qzcat} version de)
 if(NOT out MATCHES "InternalName +\"qzlex731de\"")
   message(FATAL_ERROR "the installed qzcat version printed:\n${out}")
 endif()
+# The pseudo editions, from their own folder, like any edition.
+string(REPLACE "," ";" pseudo_editions "${PSEUDO_EDITIONS}")
+foreach(locale IN LISTS pseudo_editions)
+  run(${plain_env} ${qzcat} ${locale} 26)
+  if(NOT out MATCHES "^⟦%#3s[^\n]*%@#1\\*#2s[^\n]*⟧\n$")
+    message(FATAL_ERROR "the installed qzcat ${locale} 26 printed:\n${out}")
+  endif()
+  run(${plain_env} ${qzcat} show 26)
+  if(NOT out MATCHES "\n${locale}  ⟦")
+    message(FATAL_ERROR "the installed qzcat show 26 printed:\n${out}")
+  endif()
+  run(${plain_env} ${qzcat} version ${locale})
+  if(NOT out MATCHES "InternalName +\"qzlex731${locale}\"")
+    message(FATAL_ERROR "the installed qzcat version ${locale} printed:\n${out}")
+  endif()
+endforeach()
 
 # Paths as the platform writes them: on Windows with backslashes and a
 # drive, relative or absolute, to a catalog, a module and the module folder.
@@ -245,19 +262,25 @@ if(CONSUMER)
   string(ASCII 7 bel)
   # Each example fills keys in through the kit as qzcat render does: numbered
   # forms, a star form, reports of many lines, class prefixes, break marks,
-  # a key without arguments. (The pseudo edition joins ja and ko here once
-  # it is installed with the development files.)
+  # a key without arguments; and the pseudo editions, from their own folder,
+  # whose arguments stand in another order than the English.
   set(renderings "1 t x c" "3 DSN=x" "24 T reason" "26 RR 2 timeout" "85" "111 f d l 1 2 3 4 5"
     "124 EXC 9" "145 pipe 32" "167 r 12" "146")
   foreach(example IN ITEMS c/example cmake-c/example cmake-cpp/example)
     run("${WORK}/example/${example}" de 1 "${module_dir}" t x c)
     expect("the example ${example}" "${out}" "t table does not exist: x.c\n")
-    foreach(locale IN ITEMS ja ko)
+    string(REPLACE "," ";" pseudo_editions "${PSEUDO_EDITIONS}")
+    foreach(locale IN ITEMS ja ko ${pseudo_editions})
       foreach(rendering IN LISTS renderings)
         separate_arguments(key_and_arguments UNIX_COMMAND "${rendering}")
         run(${plain_env} ${qzcat} render ${locale} ${key_and_arguments})
         set(expected "${out}")
-        list(INSERT key_and_arguments 1 "${module_dir}")
+        set(folder "${module_dir}")
+        list(FIND pseudo_editions "${locale}" pseudo_index)
+        if(NOT pseudo_index EQUAL -1)
+          set(folder "${moved}/lib/qzlex731-pseudo")
+        endif()
+        list(INSERT key_and_arguments 1 "${folder}")
         run("${WORK}/example/${example}" ${locale} ${key_and_arguments})
         expect("the example ${example}, ${locale} ${rendering}" "${out}" "${expected}")
       endforeach()

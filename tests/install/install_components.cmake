@@ -4,8 +4,10 @@
 # notation reference, qzcat alone. Then the development files alone, as a
 # -dev package installs them: a host builds with them, and one that asks for
 # the modules is told they are missing, until they are installed beside.
+# The pseudo editions go with the development files, in a folder of their
+# own, so that the module folder holds exactly the released editions.
 #   cmake -DBUILD_DIR=... -DWORK=... -DSUFFIX=.so -DGENERATOR=... -DFIND_MODULES=<project> -DEDITIONS=ja,en,...
-#         [-DHOST_LINK_FLAGS=...] -P install_components.cmake
+#         -DPSEUDO_EDITIONS=xa [-DHOST_LINK_FLAGS=...] -P install_components.cmake
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(failed)
@@ -22,6 +24,11 @@ set(expect_development include/qzlex731.h lib/cmake/qzlex731/qzlex731Config.cmak
   include/qzlex731/hostkit/text_notation.h include/qzlex731/hostkit/text_renderer.h
   share/doc/qzlex731/examples/c/example.c share/doc/qzlex731/examples/c/Makefile
   share/doc/qzlex731/examples/cpp/example.cpp share/doc/qzlex731/examples/cpp/CMakeLists.txt)
+string(REPLACE "," ";" editions "${EDITIONS}")
+string(REPLACE "," ";" pseudo_editions "${PSEUDO_EDITIONS}")
+foreach(locale IN LISTS pseudo_editions)
+  list(APPEND expect_development "lib/qzlex731-pseudo/qzlex731${locale}${SUFFIX}")
+endforeach()
 set(expect_tools bin/qzcat bin/qzcc share/qzlex731/messages.pot share/qzlex731/editions.txt share/man/man1/qzcat.1
   share/man/man1/qzcc.1)
 set(components modules development tools)
@@ -49,6 +56,17 @@ foreach(component IN LISTS components)
     endif()
   endforeach()
 endforeach()
+# The module folder holds the released editions and nothing else.
+file(GLOB module_folder RELATIVE "${WORK}/modules/lib/qzlex731" "${WORK}/modules/lib/qzlex731/*")
+set(released "")
+foreach(locale IN LISTS editions)
+  list(APPEND released "qzlex731${locale}${SUFFIX}")
+endforeach()
+list(SORT module_folder)
+list(SORT released)
+if(NOT module_folder STREQUAL released)
+  message(FATAL_ERROR "the module folder holds '${module_folder}', not the released editions '${released}'")
+endif()
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${WORK}/unspecified"
                         --component Unspecified OUTPUT_QUIET)
 file(GLOB_RECURSE stray RELATIVE "${WORK}/unspecified" "${WORK}/unspecified/*")
@@ -63,9 +81,10 @@ set(dev "${WORK}/development")
 run("${CMAKE_COMMAND}" -S "${dev}/share/doc/qzlex731/examples/cpp" -B "${WORK}/example" -G "${GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${dev}" "-DCMAKE_EXE_LINKER_FLAGS=${HOST_LINK_FLAGS}")
 run("${CMAKE_COMMAND}" --build "${WORK}/example")
-run("${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-none" "-DCMAKE_PREFIX_PATH=${dev}" -DEXPECT_EDITIONS=)
+run("${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-none" "-DCMAKE_PREFIX_PATH=${dev}" -DEXPECT_EDITIONS=
+    "-DEXPECT_PSEUDO_EDITIONS=${PSEUDO_EDITIONS}")
 execute_process(COMMAND "${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-required" "-DCMAKE_PREFIX_PATH=${dev}"
-                        -DASK_FOR_MODULES=ON -DEXPECT_EDITIONS=
+                        -DASK_FOR_MODULES=ON -DEXPECT_EDITIONS= "-DEXPECT_PSEUDO_EDITIONS=${PSEUDO_EDITIONS}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REGEX REPLACE "[ \n]+" " " err "${err}")
 if(NOT status OR NOT err MATCHES "the qzlex731 modules are not installed: no module in .*/development/lib/qzlex731")
@@ -74,5 +93,5 @@ endif()
 # With the modules installed beside, the component is found.
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${dev}" --component modules)
 run("${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-installed" "-DCMAKE_PREFIX_PATH=${dev}"
-    -DASK_FOR_MODULES=ON "-DEXPECT_EDITIONS=${EDITIONS}")
+    -DASK_FOR_MODULES=ON "-DEXPECT_EDITIONS=${EDITIONS}" "-DEXPECT_PSEUDO_EDITIONS=${PSEUDO_EDITIONS}")
 file(REMOVE_RECURSE "${WORK}")

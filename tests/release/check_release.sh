@@ -160,7 +160,7 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
       debug_id=$(readelf -n "$debug" 2>/dev/null | sed -n 's/^ *Build ID: *\([0-9a-f]*\)$/\1/p')
       [ "$debug_id" = "$id" ] || fail "$relative: its debug file has build-id '$debug_id', not '$id'"
       case "$relative" in
-        lib/qzlex731/*) grep -q ' \.qzversion ' <<<"$sections" || fail "$relative lost its .qzversion section" ;;
+        lib/qzlex731/*|lib/qzlex731-pseudo/*) grep -q ' \.qzversion ' <<<"$sections" || fail "$relative lost its .qzversion section" ;;
       esac
     else
       debug="$(dirname "$full")/.debug/$(basename "$relative").debug"
@@ -171,7 +171,7 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
     [ "${link% *}" = "$(basename "$debug")" ] || fail "$relative: debuglink names '${link% *}', not $(basename "$debug")"
     [ "${link#* }" = "$(crc32_of "$debug")" ] || fail "$relative: debuglink CRC does not match its debug file"
     debug_files=$((debug_files + 1))
-  done < <(find "$root/bin" "$root/lib/qzlex731" -type f | LC_ALL=C sort)
+  done < <(find "$root/bin" "$root/lib/qzlex731" "$root/lib/qzlex731-pseudo" -type f | LC_ALL=C sort)
   kit="lib/libqzlex731hostkit.a"
   if grep -q '\.debug_' <<<"$("$objdump" -h "$root/$kit")"; then fail "$name: $kit has debug sections"; fi
   grep -q '\.debug_info' <<<"$("$objdump" -h "$unpacked/all/$top/lib/debug/$kit" 2>/dev/null)" ||

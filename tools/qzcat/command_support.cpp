@@ -42,8 +42,18 @@ std::optional<int32_t> key_argument(const std::string &text) {
     return key;
 }
 
+std::string module_directory_of(const std::string &locale) {
+    // The table was read and its problems said before any edition is
+    // opened; here it only tells a pseudo edition from a released one.
+    qzcc::Diagnostics quiet;
+    const auto profiles = qzcc::read_profiles(catalog_file("editions.txt"), quiet);
+    const qzcc::EditionProfile *profile = qzcc::find_profile(profiles, locale);
+    return profile != nullptr && profile->pseudo ? qzlex731::hostkit::pseudo_module_directory()
+                                                 : qzlex731::hostkit::module_directory();
+}
+
 bool open_edition(OpenEdition &edition, const std::string &locale) {
-    if (edition.open(qzlex731::hostkit::module_directory(), locale)) return true;
+    if (edition.open(module_directory_of(locale), locale)) return true;
     complain(edition.error());
     return false;
 }

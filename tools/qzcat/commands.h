@@ -42,6 +42,10 @@ int check_locale(const std::string &locale);
 // The key an operand names, or nothing after saying why.
 std::optional<int32_t> key_argument(const std::string &text);
 
+// The folder that holds the module of `locale`: the module folder, or for
+// a pseudo edition the folder the pseudo editions are installed in.
+std::string module_directory_of(const std::string &locale);
+
 // Opens an edition's module, or says why not.
 bool open_edition(OpenEdition &edition, const std::string &locale);
 

@@ -66,6 +66,10 @@ std::string module_directory() {
     return locate("QZLEX_MODULE_DIR", "modules", QZLEX_INSTALLED_MODULE_DIR);
 }
 
+std::string pseudo_module_directory() {
+    return locate("QZLEX_MODULE_DIR", "pseudo-modules", QZLEX_INSTALLED_PSEUDO_DIR);
+}
+
 std::string catalog_directory() {
     return locate("QZLEX_CATALOG_DIR", "catalog", QZLEX_INSTALLED_CATALOG_DIR);
 }

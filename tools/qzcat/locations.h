@@ -13,6 +13,10 @@
 namespace qzlex731::hostkit {
 
 std::string module_directory();
+// The pseudo editions' folder: QZLEX_MODULE_DIR when set (one folder for
+// every edition, as in a build tree), else the build tree's or the install
+// layout's own folder for them.
+std::string pseudo_module_directory();
 std::string catalog_directory();
 
 // The folder that holds the running program, empty when it is unknown.

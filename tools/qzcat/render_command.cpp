@@ -23,7 +23,7 @@ int render_command(const Operands &operands, bool pieces) {
     const Operands arguments(operands.begin() + 2, operands.end());
     if (pieces && !arguments.empty()) return usage_error("render --pieces takes no ARG");
     OpenEdition edition;
-    if (!edition.open(qzlex731::hostkit::module_directory(), locale)) {
+    if (!edition.open(module_directory_of(locale), locale)) {
         complain(std::string("cannot render: the ") + locale + " edition did not load (stage: " +
                  qzlex731::hostkit::stage_name(edition.stage()) + "): " + edition.error());
         return 1;

@@ -20,7 +20,7 @@ int version_command(const Operands &operands) {
     const std::string &what = operands[0];
     if (names_a_file(what)) return show_version(what);
     if (const int status = check_locale(what)) return status;
-    return show_version(qzlex731::hostkit::module_path(qzlex731::hostkit::module_directory(), what));
+    return show_version(qzlex731::hostkit::module_path(module_directory_of(what), what));
 }
 
 } // namespace qzcat
