@@ -45,13 +45,14 @@ cp -p "$module" "$scratch/before.so"
 # Ninja 1.11 ends a depfile's path at an apostrophe: under such a scratch
 # path the header dependencies it records name files that do not exist, and
 # every build compiles everything again. A relink then says nothing of the
-# catalog's rules, and that check is left out, saying why.
+# catalog's rules, and that check is left out, saying why. (The loop stops
+# at the first such path, which ends ninja early: its status says nothing.)
 rebuilds_everything=""
 if [ "$generator" = Ninja ]; then
   lost=$("$make_program" -C "$scratch/build" -t deps 2>/dev/null | sed -n 's/^    //p' | while IFS= read -r dep; do
     [[ $dep == /* ]] || dep="$scratch/build/$dep"
     [ -e "$dep" ] || { echo "$dep"; break; }
-  done)
+  done) || true
   [ -z "$lost" ] ||
     rebuilds_everything="ninja $("$make_program" --version) recorded a dependency that does not exist, $lost, so it rebuilds everything every time (it cuts a depfile's paths at an apostrophe)"
 fi
