@@ -62,9 +62,19 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 # One package may be in two groups.
 mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+# What to run as root when this user cannot install them.
+as_root() {
+  echo "install-deps: missing: ${missing[*]}" >&2
+  echo "install-deps: $1; as root, run:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+}
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || as_root "not root, and there is no sudo here"
+  sudo=(sudo)
+fi
 echo "install-deps: installing ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get update -q && "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+  as_root "apt-get${sudo:+ through sudo} failed (above)"
