@@ -31,9 +31,9 @@ for group in "${groups[@]}"; do
   case "$group" in
     linux)
       # make and pkg-config: the install test builds the C example host with them;
-      # groff-base: the man pages are checked with groff.
+      # groff-base and mandoc: the man pages are checked with both.
       packages+=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev groff-base
-        libc-bin make pkg-config) ;;
+        mandoc libc-bin make pkg-config) ;;
     sanitize) packages+=(valgrind) ;;
     release) packages+=(zip unzip pkg-config) ;;
     deb)

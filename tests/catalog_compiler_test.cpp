@@ -12,9 +12,9 @@
 #include <sys/stat.h>
 
 #include "built_modules.h"
-#include "qzcc/diagnostics.h"
-#include "qzcc/directives.h"
-#include "qzcc/po_file.h"
+#include "rules/diagnostics.h"
+#include "notation/directives.h"
+#include "rules/po_file.h"
 #include "run_command.h"
 #include "common/text_escape.h"
 
@@ -235,6 +235,40 @@ TEST_F(CompilerRun, TheEditionsExceptionsAndFuzzyEntriesAreAccepted) {
     const RunResult fuzzy = build(edition_fixture_master(), "de", fixture("edition/ok_fuzzy.po"));
     EXPECT_NE(fuzzy.output.find("warning: de key 3: fuzzy entry; the English text is used"), std::string::npos)
         << fuzzy.output;
+}
+
+// A fuzzy entry is a warning to the build and to check, and an error to
+// check --no-fuzzy (what the release asks), however the flag is written.
+TEST_F(CompilerRun, CheckNoFuzzyRefusesEachFuzzyEntryNamingItsKey) {
+    const std::string fuzzy = read(fixture("edition/ok_fuzzy.po"));
+    const std::string po = (dir / "de.po").string();
+    const std::string check = in_quotes(QZLEX_TEST_QZCC) + " check --master " + in_quotes(edition_fixture_master()) +
+                              " --editions " + in_quotes(editions_path());
+    const std::size_t line = line_of(fuzzy, "msgctxt \"1090:3\"");
+    struct Case {
+        const char *name;
+        std::string flags; // the flag line of key 3
+        bool refused;
+    };
+    for (const Case &c : {Case{"fuzzy", "#, fuzzy", true}, Case{"among other flags", "#, c-format, fuzzy", true},
+                          Case{"no blank after the comma", "#,fuzzy", true},
+                          Case{"reviewed", "#, c-format", false}}) {
+        SCOPED_TRACE(c.name);
+        std::string text = fuzzy;
+        replace_once(text, "#, fuzzy", c.flags);
+        // A translation the rules accept, so that only the flag decides.
+        replace_once(text, "msgstr \"Fehler %s %s\"", "msgstr \"CLI-Fehler beim Verbinden: %s\"");
+        write(po, text);
+        const RunResult warned = run(check + " " + in_quotes(po));
+        EXPECT_EQ(warned.status, 0) << warned.output;
+        const RunResult strict = run(check + " --no-fuzzy " + in_quotes(po));
+        const std::string error = po + ":" + std::to_string(line) +
+                                  ":1: error: de key 3: fuzzy entry; review the translation and remove its fuzzy flag";
+        EXPECT_EQ(strict.status, c.refused ? 1 : 0) << strict.output;
+        EXPECT_EQ(strict.output.find(error) != std::string::npos, c.refused) << strict.output;
+        EXPECT_EQ(warned.output.find("fuzzy entry; the English text is used") != std::string::npos, c.refused)
+            << warned.output;
+    }
 }
 
 // The real French catalog with one fault put in: each case either fails

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A man page and its program's --help cannot drift apart: groff reads the
-# page without a warning, and the commands, options and environment
-# variables the usage names are the ones the page names.
+# A man page and its program's --help cannot drift apart: groff and
+# mandoc's lint read the page without a warning, it is dated, and the
+# commands, options and environment variables the usage names are the ones
+# the page names.
 #   check_man_page.sh PROGRAM PAGE
 set -u
 program=$1 page=$2
@@ -11,6 +12,11 @@ fail() { echo "FAIL: $page: $*"; status=1; }
 
 warnings=$(groff -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff warns: $warnings"
+lint=$(mandoc -Tlint -W warning "$page" 2>&1)
+[ -z "$lint" ] || fail "mandoc -Tlint warns: $lint"
+# The page as installed carries the release's date (the build writes it).
+date=$(sed -nE 's/^\.TH [^ ]+ [1-9] "([^"]*)".*/\1/p' "$page")
+[[ "$date" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] || fail ".TH dates the page '$date', not YYYY-MM-DD"
 help=$("$program" --help) || { echo "FAIL: $program --help failed"; exit 1; }
 # The page as a reader sees it, on long lines and without hyphenation, so
 # that no word is broken.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "qzcc/check_command.h"
+#include "rules/check_command.h"
 #include "qzcc/commands.h"
 #include "qzcc/master_comments.h"
 #include "common/text_escape.h"
@@ -21,6 +21,7 @@ namespace {
 struct Options {
     qzcc::BuildRequest request;
     std::optional<std::string> expect;
+    bool no_fuzzy = false;
     std::vector<std::string> rest; // the operands: files or keys
 };
 
@@ -49,10 +50,14 @@ const std::array<Command, 6> commands = {{
          if (o.request.output == "-") return usage_error("build writes its table source to a file; --output - names none");
          return qzcc::run_build(o.request);
      }},
-    {"check", "--master FILE --editions FILE FILE.po...",
-     "checks PO files without building; the locale is the file's base name", {"--master", "--editions"}, 2,
-     Operands::some, "at least one PO file",
-     [](const Options &o) { return qzcc::run_check(o.request.master, o.request.editions, o.rest); }},
+    {"check", "--master FILE --editions FILE [--no-fuzzy] FILE.po...",
+     "checks PO files without building; the locale is the file's base name;\n"
+     "          with --no-fuzzy a fuzzy entry is an error (a release ships none)",
+     {"--master", "--editions", "--no-fuzzy"}, 2, Operands::some, "at least one PO file",
+     [](const Options &o) {
+         return qzcc::run_check(o.request.master, o.request.editions, o.rest,
+                                o.no_fuzzy ? qzcc::FuzzyEntries::refused : qzcc::FuzzyEntries::warned);
+     }},
     {"number", "--master FILE KEY...", "prints the form of each key's English text that an edition may store",
      {"--master"}, 1, Operands::some, "at least one key",
      [](const Options &o) { return qzcc::run_number(o.request.master, o.rest); }},
@@ -149,6 +154,10 @@ int run(int argc, char **argv) {
         seen.push_back(arg);
         if (arg == "--fixture") {
             o.request.fixture = true;
+            continue;
+        }
+        if (arg == "--no-fuzzy") {
+            o.no_fuzzy = true;
             continue;
         }
         std::string *into = value_of(o, arg);

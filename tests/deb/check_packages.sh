@@ -11,7 +11,8 @@
 #   - the modules' build record gives the build time in UTC, whatever the
 #     zone of the build (debian/rules pins it);
 #   - a host project finds the unpacked -dev package with find_package and
-#     with pkg-config, looking nowhere else, and prints a text;
+#     with pkg-config, looking nowhere else, and prints a text; the .pc
+#     names the package's fixed prefix, so pkg-config's flags name no folder;
 #   - no licence file besides debian/copyright's.
 #
 #   tests/deb/check_packages.sh DIR
@@ -119,20 +120,33 @@ found=$(sed -n 's/^qzlex731_DIR:PATH=//p' "$work/consumer/CMakeCache.txt" 2>/dev
   fail "the find_package host did not print key 1 of de"
 [ "$("$work/consumer/print_text_hostkit" de 1 2>&1)" = "%#1s table does not exist: %#2,31b.%#3,.31s" ] ||
   fail "the host kit host did not print key 1 of de"
-# ... and pkg-config, looking in the unpacked tree alone, whose paths follow
-# the .pc file wherever it lies.
+# ... and pkg-config, looking in the unpacked tree alone. The package's .pc
+# names its fixed prefix: the header and the kit lie in the system's
+# folders, which pkg-config leaves out of the flags, and moduledir is the
+# modules' folder as installed.
 unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR
 export PKG_CONFIG_LIBDIR="$root/usr/lib/$triplet/pkgconfig"
 pkg_config_words words --variable=pcfiledir qzlex731 || words=()
 [ "${words[*]}" = "$PKG_CONFIG_LIBDIR" ] || fail "pkg-config found qzlex731.pc in '${words[*]}', not in $PKG_CONFIG_LIBDIR"
-pkg_config_words words --variable=moduledir qzlex731 || words=()
-moduledir=${words[*]}
-[ "$(cd "$moduledir" && pwd)" = "$module_dir" ] || fail "pkg-config moduledir is $moduledir, not $module_dir"
+flags=" $(pkg-config --cflags --libs qzlex731) "
+case "$flags" in *" -I"* | *" -L"*) fail "pkg-config --cflags --libs names folders: $flags" ;; esac
+case "$flags" in *" -lqzlex731hostkit "*) ;; *) fail "pkg-config --libs does not link the host kit: $flags" ;; esac
+moduledir=$(pkg-config --variable=moduledir qzlex731)
+[ "$moduledir" = "/usr/lib/$triplet/qzlex731" ] || fail "pkg-config moduledir is $moduledir, not /usr/lib/$triplet/qzlex731"
 [ "$(pkg-config --modversion qzlex731)" = "${version%%-*}" ] || fail "pkg-config gives version $(pkg-config --modversion qzlex731)"
-pkg_config_words cflags --cflags qzlex731 || fail "pkg-config --cflags qzlex731 fails"
-cc "${cflags[@]}" "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
+# Against the unpacked tree the prefix is redefined, relative to the scratch
+# folder: pkg-config writes the blanks of a redefined prefix unescaped, so
+# that a TMPDIR holding one could not be read back from its flags.
+cd "$work"
+unpacked=(--define-variable=prefix=root/usr)
+pkg_config_words words "${unpacked[@]}" --variable=moduledir qzlex731 || words=()
+[ "${words[*]}" = "root/usr/lib/$triplet/qzlex731" ] ||
+  fail "pkg-config moduledir under the unpacked prefix is ${words[*]}, not root/usr/lib/$triplet/qzlex731"
+pkg_config_words cflags "${unpacked[@]}" --cflags qzlex731 || fail "pkg-config --cflags qzlex731 fails"
+cc "${cflags[@]}" "-DMODULE_DIR=\"$module_dir\"" -o "$work/pc_print_text" \
    "$tests/install/consumer/print_text.c" -ldl || fail "the pkg-config host does not build"
 [ "$("$work/pc_print_text" en 4 2>&1)" = "CLI disconnect failed: %s" ] || fail "the pkg-config host did not print key 4 of en"
+cd - >/dev/null
 unset PKG_CONFIG_LIBDIR
 
 # The licence is in each package's copyright file, nowhere else.

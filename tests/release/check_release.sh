@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks a release folder as a host team receives it:
-#   - SHA256SUMS verifies every archive, and names each archive there;
+#   - the folder holds SHA256SUMS and exactly the archives it lists, each of
+#     which it verifies;
 #   - each archive unpacks to exactly the files of <system>.files, every
-#     member owned by 0/0 and dated SOURCE_DATE_EPOCH (when given);
+#     member owned by 0/0, dated SOURCE_DATE_EPOCH (when given), and of a
+#     fixed mode: files 0644 or 0755, folders 0755, nothing else;
 #   - modules and tools carry no symbol table and no debug section, the
 #     Linux modules keep their .qzversion section;
 #   - each binary's debug file is where the debugger looks (ELF: its
@@ -11,13 +13,19 @@
 #     the -debug archive;
 #   - a host project in a folder of its own finds the unpacked Linux
 #     package with find_package and with pkg-config and prints a text;
-#   - the source archive of each version holds the commit's files, no .git,
-#     and builds with the README's first command (scripts/build.sh);
-#     QZLEX_CHECK_SOURCE_SUITE=1 runs the whole suite in it too
-#     (scripts/test.sh), which takes long.
+#   - the man pages carry the release's date;
+#   - the source archive of each version holds exactly the files of the
+#     commit this checkout is at (QZLEX_SOURCE_COMMIT, default HEAD), with
+#     their contents and modes, and builds with the README's first command
+#     (scripts/build.sh); QZLEX_CHECK_SOURCE_SUITE=1 runs the whole suite
+#     in it too (scripts/test.sh), which takes long.
 #
 #   tests/release/check_release.sh DIST [SOURCE_DATE_EPOCH]
 set -euo pipefail
+# The archivers read what they are asked, not the caller's options; dates
+# are shown and compared in UTC.
+unset TAR_OPTIONS TAPE ZIPOPT ZIP UNZIP UNZIPOPT ZIPINFO ZIPINFOOPT GZIP BZIP2 XZ_OPT XZ_DEFAULTS
+export TZ=UTC LC_ALL=C
 if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ] || ! [[ "${2:-0}" =~ ^[0-9]+$ ]]; then
   echo "usage: tests/release/check_release.sh DIST [SOURCE_DATE_EPOCH]" >&2
   exit 2
@@ -31,11 +39,37 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "check_release: FAIL: $*" >&2; failures=$((failures + 1)); }
 
-(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not verify"
-for archive in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
-  [ -e "$archive" ] || continue
-  grep -q "  $(basename "$archive")\$" "$dist/SHA256SUMS" || fail "$(basename "$archive") is not in SHA256SUMS"
-done
+# The folder is one release: SHA256SUMS, and every archive it lists, each
+# once, and nothing else.
+listed=""
+if [ -f "$dist/SHA256SUMS" ]; then
+  malformed=$(grep -nvE '^[0-9a-f]{64}  qzlex731-[A-Za-z0-9._-]+\.(tar\.gz|zip)$' "$dist/SHA256SUMS" || true)
+  [ -z "$malformed" ] || fail "SHA256SUMS has lines that are not '<sha256>  <archive>': $(head -n 3 <<<"$malformed")"
+  listed=$(sed -n 's/^[0-9a-f]\{64\}  //p' "$dist/SHA256SUMS" | LC_ALL=C sort)
+  twice=$(uniq -d <<<"$listed")
+  [ -z "$twice" ] || fail "SHA256SUMS lists more than once: $twice"
+  [ -n "$listed" ] || fail "SHA256SUMS lists no archive"
+  (cd "$dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "SHA256SUMS does not verify"
+else
+  fail "no SHA256SUMS in $dist"
+fi
+present=$(cd "$dist" && find . -mindepth 1 -maxdepth 1 ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort)
+unlisted=$(LC_ALL=C comm -23 <(echo "$present") <(echo "$listed") | grep . || true)
+[ -z "$unlisted" ] || fail "the folder holds what SHA256SUMS does not list (a release folder holds one release): $(echo $unlisted)"
+while IFS= read -r entry; do
+  [ -z "$entry" ] || { [ -f "$dist/$entry" ] && [ ! -L "$dist/$entry" ]; } || fail "$entry is not a file"
+done <<<"$present"
+
+# check_modes NAME: reads an archive's long listing (tar -tv or zipinfo)
+# and fails every member that is not a file of mode 0644 or 0755 or a
+# folder of mode 0755: nothing group- or world-writable, no links.
+check_modes() {
+  local bad
+  bad=$(grep -E '^[-dlbcps?][-rwxsStT]{9} ' | grep -vE '^(-rw-r--r--|-rwxr-xr-x|drwxr-xr-x) ' |
+    sed -E 's/^([^ ]+) .* ([^ ]+)$/\1 \2/' || true)
+  [ -z "$bad" ] ||
+    fail "$1: $(wc -l <<<"$bad") member(s) not of mode 0644 or 0755 (files) or 0755 (folders), e.g. $(head -n 5 <<<"$bad" | tr '\n' ';')"
+}
 
 # The CRC-32 that a .gnu_debuglink holds: gzip's trailer carries the same
 # CRC of its input, little-endian.
@@ -76,6 +110,7 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   case "$name" in
     *.tar.gz)
       listing=$(tar -tvzf "$main"; tar -tvzf "$debug_archive")
+      check_modes "$name and its -debug archive" <<<"$listing"
       if [ "$(grep -vc ' 0/0 ' <<<"$listing" || true)" -gt 0 ]; then fail "$name: members not owned by 0/0"; fi
       if [ -n "$epoch" ]; then
         stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
@@ -88,12 +123,24 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
       # DOS times have two-second steps: every member must carry the same one.
       times=$( (zipinfo -T "$main"; zipinfo -T "$debug_archive") | awk '/^[-d]/ { print $7 }' | sort -u | wc -l)
       [ "$times" -eq 1 ] || fail "$name: members carry $times different times"
+      # Unix modes only where the archive says they are Unix ones.
+      made_elsewhere=$( (zipinfo "$main"; zipinfo "$debug_archive") | awk '$1 ~ /^[-d]/ && $3 != "unx"' | head -n 3)
+      [ -z "$made_elsewhere" ] || fail "$name: members without Unix modes: $made_elsewhere"
+      check_modes "$name and its -debug archive" <<<"$( (zipinfo "$main"; zipinfo "$debug_archive") | awk '$1 ~ /^[-d]/')"
       unzip -q "$main" -d "$unpacked/main"
       unzip -q "$main" -d "$unpacked/all"
       unzip -q -o "$debug_archive" -d "$unpacked/all" ;;
   esac
   root="$unpacked/main/$top"
   [ -d "$root" ] || { fail "$name does not unpack to $top/"; continue; }
+  # Each man page is dated: with the release's date when it is known.
+  for page in "$root"/share/man/man1/*.1; do
+    [ -f "$page" ] || continue
+    page_date=$(sed -nE 's/^\.TH [^ ]+ [1-9] "([^"]*)".*/\1/p' "$page")
+    want=${epoch:+$(date -u -d "@$epoch" +%Y-%m-%d)}
+    [[ "$page_date" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}$ ]] && [ "${want:-$page_date}" = "$page_date" ] ||
+      fail "$name: ${page#"$root/"} is dated '$page_date'${want:+, not $want}"
+  done
   (cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/files"
   diff -u "$here/$system.files" "$work/files" >&2 || fail "$name: not the files of $system.files"
 
@@ -172,7 +219,8 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
 done
 
 # The source archive of every version released here.
-versions=$(cd "$dist" && find . -maxdepth 1 -name 'qzlex731-*-*' -printf '%f\n' | sed -n 's/^qzlex731-\([0-9][^-]*\)-.*/\1/p' | sort -u)
+versions=$(cd "$dist" && find . -maxdepth 1 -name 'qzlex731-*' -printf '%f\n' |
+  sed -n 's/^qzlex731-\([0-9][^-]*\)-.*/\1/p; s/^qzlex731-\([0-9][^-]*\)\.tar\.gz$/\1/p' | sort -u)
 for version in $versions; do
   name="qzlex731-$version.tar.gz" top="qzlex731-$version"
   source_archive="$dist/$name"
@@ -180,6 +228,7 @@ for version in $versions; do
   echo "check_release: $name"
   checked=$((checked + 1))
   listing=$(tar -tvzf "$source_archive")
+  check_modes "$name" <<<"$listing"
   if [ "$(grep -vc ' 0/0 ' <<<"$listing" || true)" -gt 0 ]; then fail "$name: members not owned by 0/0"; fi
   if [ -n "$epoch" ]; then
     stamp=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
@@ -192,6 +241,31 @@ for version in $versions; do
   mkdir -p "$work/source"
   tar -xzf "$source_archive" -C "$work/source"
   src="$work/source/$top"
+  # Exactly the commit's files, both ways, each with its content and mode.
+  commit="${QZLEX_SOURCE_COMMIT:-HEAD}"
+  if tree=$(git -C "$here/../.." ls-tree -r "$commit" 2>&1); then
+    awk -F '\t' '{ split($1, f, " "); print f[1] " " f[3] " " $2 }' <<<"$tree" | LC_ALL=C sort -k3 >"$work/commit.files"
+    (cd "$src" && find . -type f -printf '%P\n' | LC_ALL=C sort) >"$work/archive.names"
+    (cd "$src" && git hash-object --no-filters --stdin-paths <"$work/archive.names") >"$work/archive.blobs"
+    (cd "$src" && while IFS= read -r f; do [ -x "$f" ] && echo 100755 || echo 100644; done <"$work/archive.names") >"$work/archive.modes"
+    paste -d ' ' "$work/archive.modes" "$work/archive.blobs" "$work/archive.names" | LC_ALL=C sort -k3 >"$work/archive.files"
+    missing=$(LC_ALL=C comm -23 <(cut -d ' ' -f 3- "$work/commit.files") "$work/archive.names" | head -n 10)
+    extra=$(LC_ALL=C comm -13 <(cut -d ' ' -f 3- "$work/commit.files") "$work/archive.names" | head -n 10)
+    changed=$(LC_ALL=C join -1 3 -2 3 -o 0,1.1,1.2,2.1,2.2 "$work/commit.files" "$work/archive.files" 2>/dev/null |
+      awk '$2 != $4 || $3 != $5 { print $1 }' | head -n 10)
+    [ -z "$missing" ] || fail "$name lacks files of commit $commit: $(echo $missing)"
+    [ -z "$extra" ] || fail "$name holds files that commit $commit has not: $(echo $extra)"
+    [ -z "$changed" ] || fail "$name holds files whose content or mode is not commit $commit's: $(echo $changed)"
+    links=$(cd "$src" && find . ! -type f ! -type d | head -n 5)
+    [ -z "$links" ] || fail "$name holds what is neither file nor folder: $links"
+    # Its folders are those the files lie in, and no other.
+    dirs_expected=$(cut -d ' ' -f 3- "$work/commit.files" | awk -F / '{ p = ""; for (i = 1; i < NF; i++) { p = p (i > 1 ? "/" : "") $i; print p } }' | LC_ALL=C sort -u)
+    dirs_found=$(cd "$src" && find . -mindepth 1 -type d -printf '%P\n' | LC_ALL=C sort)
+    [ "$dirs_expected" = "$dirs_found" ] ||
+      fail "$name holds other folders than commit $commit's files lie in: $(diff <(echo "$dirs_expected") <(echo "$dirs_found") | grep '^[<>]' | head -n 5 | tr '\n' ' ')"
+  else
+    fail "cannot list the files of commit $commit to compare $name with (run from a git checkout of the release's commit): $tree"
+  fi
   grep -q "^project(qzlex731 VERSION $version " "$src/CMakeLists.txt" 2>/dev/null ||
     fail "$name: its CMakeLists.txt is not of version $version"
   for file in LICENSE NEWS.md README.md debian/copyright; do

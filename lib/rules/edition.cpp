@@ -1,11 +1,11 @@
-#include "qzcc/edition.h"
+#include "rules/edition.h"
 
 #include <algorithm>
 #include <map>
 
-#include "qzcc/directives.h"
-#include "qzcc/report_alignment.h"
-#include "qzcc/po_header.h"
+#include "notation/directives.h"
+#include "rules/report_alignment.h"
+#include "rules/po_header.h"
 #include "common/utf8.h"
 
 namespace qzcc {
@@ -362,7 +362,7 @@ EnglishForm english_form(const std::string &english) {
 }
 
 Edition compose_edition(const Master &master, const PoFile *po, const EditionProfile &profile,
-                        Diagnostics &diags) {
+                        Diagnostics &diags, FuzzyEntries fuzzy) {
     Edition edition;
     edition.locale = profile.locale;
     std::map<std::pair<int, int>, const PoEntry *> translations;
@@ -402,7 +402,10 @@ Edition compose_edition(const Master &master, const PoFile *po, const EditionPro
                     diags.error(po->path, e.msgstr_source().at(*bad),
                                 where + "invalid UTF-8 in a fuzzy entry's msgstr; the catalogs are UTF-8, and gettext "
                                         "refuses the file");
-            if (e.fuzzy && !e.msgstr().empty())
+            if (e.fuzzy && fuzzy == FuzzyEntries::refused)
+                diags.error(po->path, e.where(),
+                            where + "fuzzy entry; review the translation and remove its fuzzy flag");
+            else if (e.fuzzy && !e.msgstr().empty())
                 diags.warning(po->path, e.where(), where + "fuzzy entry; the English text is used");
             else if (m->english_everywhere && !e.fuzzy && !e.msgstr().empty() && e.msgstr() != m->text)
                 diags.error(po->path, e.msgstr_source().keyword(),

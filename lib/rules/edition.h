@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "qzcc/diagnostics.h"
-#include "qzcc/edition_profile.h"
-#include "qzcc/master.h"
-#include "qzcc/po_file.h"
+#include "rules/diagnostics.h"
+#include "rules/edition_profile.h"
+#include "rules/master.h"
+#include "rules/po_file.h"
 
 namespace qzcc {
 
@@ -58,9 +58,13 @@ struct EnglishForm {
 };
 EnglishForm english_form(const std::string &english);
 
+// What a fuzzy entry is: a warning (the build uses the English text until a
+// translator reviews it) or, for a release, an error.
+enum class FuzzyEntries { warned, refused };
+
 // Composes the edition from the master and the locale's PO file (null for
 // an edition with no translations, such as English).
 Edition compose_edition(const Master &master, const PoFile *po, const EditionProfile &profile,
-                        Diagnostics &diags);
+                        Diagnostics &diags, FuzzyEntries fuzzy = FuzzyEntries::warned);
 
 } // namespace qzcc

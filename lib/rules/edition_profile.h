@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "qzcc/diagnostics.h"
+#include "rules/diagnostics.h"
 
 namespace qzcc {
 

@@ -1,13 +1,13 @@
-#include "qzcc/check_command.h"
+#include "rules/check_command.h"
 
 #include <iostream>
 
 #include "common/native_path.h"
-#include "qzcc/diagnostics.h"
-#include "qzcc/edition.h"
-#include "qzcc/edition_profile.h"
-#include "qzcc/master.h"
-#include "qzcc/po_file.h"
+#include "rules/diagnostics.h"
+#include "rules/edition.h"
+#include "rules/edition_profile.h"
+#include "rules/master.h"
+#include "rules/po_file.h"
 
 namespace qzcc {
 namespace {
@@ -22,7 +22,7 @@ std::string locale_of(const std::string &path) {
 } // namespace
 
 int run_check(const std::string &master_path, const std::string &editions,
-              const std::vector<std::string> &po_files) {
+              const std::vector<std::string> &po_files, FuzzyEntries fuzzy) {
     Diagnostics diags;
     const Master master = load_master(master_path, {}, diags);
     const std::vector<EditionProfile> profiles = read_profiles(editions, diags);
@@ -34,7 +34,7 @@ int run_check(const std::string &master_path, const std::string &editions,
             continue;
         }
         const PoFile po = read_po(path, diags);
-        compose_edition(master, &po, *profile, diags);
+        compose_edition(master, &po, *profile, diags, fuzzy);
     }
     const int status = finish(diags);
     if (status == 0) std::cerr << po_files.size() << (po_files.size() == 1 ? " catalog" : " catalogs") << " checked, no error\n";
