@@ -4,6 +4,21 @@
 # host project can find_package(qzlex731) for the header and module folder.
 # qzlex_add_install_rules() adds them, once every target exists.
 
+# qzlex_install_folders(<component> <folder>...): the folders an install
+# creates get fixed modes, as its files do, so that an installer's umask
+# (077, say) cannot leave the modules and tools out of reach of the users who
+# run the hosts (cmake/InstallFolders.cmake). Called before the install
+# rules of the component that put files in them; the suite's install test
+# checks every folder under umask 077.
+function(qzlex_install_folders component)
+  set(folders)
+  foreach(folder IN LISTS ARGN)
+    string(APPEND folders " [==[${folder}]==]")
+  endforeach()
+  install(CODE "include([==[${PROJECT_SOURCE_DIR}/cmake/InstallFolders.cmake]==])
+qzlex_make_install_folders(${folders})" COMPONENT ${component})
+endfunction()
+
 # Where the modules are installed, under the prefix like the GNUInstallDirs
 # folders. A distribution puts them under its multiarch library folder (its
 # CMAKE_INSTALL_LIBDIR); qzcat, the CMake package and pkg-config all follow.
@@ -55,6 +70,11 @@ function(_qzlex_pc_path out dir)
 endfunction()
 
 function(qzlex_add_install_rules)
+  set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  qzlex_install_folders(modules "${QZLEX_INSTALL_MODULEDIR}")
+  qzlex_install_folders(tools "${CMAKE_INSTALL_BINDIR}" "${CMAKE_INSTALL_DATADIR}/qzlex731")
+  qzlex_install_folders(development "${CMAKE_INSTALL_INCLUDEDIR}" "${CMAKE_INSTALL_LIBDIR}/cmake/qzlex731" "${pc_dir}"
+    "${CMAKE_INSTALL_DOCDIR}" "${QZLEX_INSTALL_PSEUDODIR}")
   get_property(edition_modules GLOBAL PROPERTY QZLEX_EDITION_MODULES)
   install(TARGETS ${edition_modules}
     LIBRARY DESTINATION "${QZLEX_INSTALL_MODULEDIR}" COMPONENT modules
@@ -111,7 +131,6 @@ function(qzlex_add_install_rules)
   # prefix is fixed, turns QZLEX_PKGCONFIG_RELOCATABLE off and gets plain
   # paths under its prefix, which pkg-config recognises as the system's
   # folders and leaves out of --cflags and --libs.
-  set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
   if(IS_ABSOLUTE "${pc_dir}" OR NOT QZLEX_PKGCONFIG_RELOCATABLE)
     cmake_path(NORMAL_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE QZLEX_PC_PREFIX)
     string(REGEX REPLACE "(.)/$" "\\1" QZLEX_PC_PREFIX "${QZLEX_PC_PREFIX}")

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages from a clean copy of the tree (debian/), puts
-# them in dist/deb/, runs lintian on them (no error, no warning), then
-# checks them unpacked as a host would use them
+# Builds the Debian source and binary packages from a clean copy of the tree
+# (debian/), puts them in dist/deb/, runs lintian on them (no error, no
+# warning), then checks them unpacked as a host would use them
 # (tests/deb/check_packages.sh). Never installs them.
 #
 #   scripts/deb.sh
@@ -36,9 +36,17 @@ source_dir="$work/qzlex731-$version"
 mkdir -p "$source_dir"
 git archive "$tree" | tar -x -C "$source_dir"
 
+# What a working tree holds beside its sources, which the source package
+# must leave out (debian/source/options).
+mkdir -p "$source_dir/build/dev" "$source_dir/dist/deb"
+echo "a build product" >"$source_dir/build/dev/product"
+echo "a release archive" >"$source_dir/dist/deb/archive"
+
+# The build runs in a zone far from UTC: debian/rules pins the zone of the
+# modules' build record, and tests/deb/check_packages.sh reads it back.
 echo "deb: building the packages of $version in $source_dir"
 start=$SECONDS
-(cd "$source_dir" && DEB_BUILD_OPTIONS="parallel=${QZLEX_DEB_JOBS:-4}" dpkg-buildpackage -us -uc -b) \
+(cd "$source_dir" && TZ=Asia/Tokyo DEB_BUILD_OPTIONS="parallel=${QZLEX_DEB_JOBS:-4}" dpkg-buildpackage -us -uc) \
   >"$work/build.log" 2>&1 || { tail -n 80 "$work/build.log" >&2; die "dpkg-buildpackage failed (above)"; }
 checked=$(grep -c '^ok: .*/modules/qzlex731.*\.so$' "$work/build.log" || true)
 echo "deb: built in $((SECONDS - start)) s; the build checked $checked modules (dh_auto_test)"
@@ -47,14 +55,25 @@ out="$root/dist/deb"
 rm -rf "$out"
 mkdir -p "$out"
 shopt -s nullglob
-built=("$work"/*.deb "$work"/*.ddeb "$work"/*.buildinfo "$work"/*.changes)
+built=("$work"/*.deb "$work"/*.ddeb "$work"/*.dsc "$work"/*.tar.* "$work"/*.buildinfo "$work"/*.changes)
 [ ${#built[@]} -gt 0 ] || die "dpkg-buildpackage left no package in $work"
 cp "${built[@]}" "$out/"
 packages=("$out"/*.deb)
 [ ${#packages[@]} -gt 0 ] || die "no .deb among ${built[*]}"
+sources=("$out"/*.dsc)
+[ ${#sources[@]} -eq 1 ] || die "not one source package among ${built[*]}"
+
+# The source package holds the tree's files, those that dpkg-source always
+# leaves out aside (.gitignore), and nothing else.
+tar -tf "$out/qzlex731_$version.tar.xz" | sed -n 's|^[^/]*/||; /^$/d; /\/$/!p' | LC_ALL=C sort >"$work/source.list"
+git ls-tree -r --name-only "$tree" | grep -Ev '(^|/)\.git(ignore|attributes)$' | LC_ALL=C sort >"$work/tree.list"
+if ! cmp -s "$work/tree.list" "$work/source.list"; then
+  diff "$work/tree.list" "$work/source.list" | sed -n 's/^< /  lacks: /p; s/^> /  holds: /p' | head -n 40 >&2
+  die "the source package does not hold the tree's files alone (above)"
+fi
 
 echo "deb: lintian"
-lintian --fail-on error,warning --tag-display-limit 0 "${packages[@]}" "$out"/*.ddeb ||
+lintian --fail-on error,warning --tag-display-limit 0 "${sources[@]}" "${packages[@]}" "$out"/*.ddeb ||
   die "lintian reports errors or warnings (above)"
 
 tests/deb/check_packages.sh "$out"

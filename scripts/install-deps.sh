@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh [GROUP...]   (default: linux)
 #     linux     the Linux build and its test suite (scripts/build.sh, test.sh)
 #     sanitize  valgrind, for the memcheck life cycles (scripts/sanitize.sh)
+#     clang     clang, for the suite built with it (the dev-clang workflow)
 #     fuzz      clang and its runtimes, for the fuzzers (scripts/fuzz.sh)
 #     bench     the other catalog systems the benchmark compares with
 #     release   the archivers and pkg-config the release and its check use
@@ -38,6 +39,7 @@ for group in "${groups[@]}"; do
     deb)
       packages+=(dpkg-dev build-essential debhelper lintian cmake ninja-build binutils git pkg-config
         groff-base) ;;
+    clang) packages+=(clang) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     bench) packages+=(libbenchmark-dev icu-devtools libc-bin gettext) ;;
     windows)
@@ -46,7 +48,7 @@ for group in "${groups[@]}"; do
     aarch64)
       packages+=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user) ;;
     *)
-      echo "install-deps: unknown group '$group' (groups: linux sanitize fuzz bench release deb windows aarch64)" >&2
+      echo "install-deps: unknown group '$group' (groups: linux sanitize clang fuzz bench release deb windows aarch64)" >&2
       exit 2 ;;
   esac
 done
@@ -60,9 +62,19 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 # One package may be in two groups.
 mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+# What to run as root when this user cannot install them.
+as_root() {
+  echo "install-deps: missing: ${missing[*]}" >&2
+  echo "install-deps: $1; as root, run:" >&2
+  echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  exit 1
+}
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || as_root "not root, and there is no sudo here"
+  sudo=(sudo)
+fi
 echo "install-deps: installing ${missing[*]}"
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${sudo[@]}" apt-get update -q && "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+  as_root "apt-get${sudo:+ through sudo} failed (above)"

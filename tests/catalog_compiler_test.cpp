@@ -868,8 +868,8 @@ TEST(NumberedForms, EachMiswrittenFormNamesItsProblem) {
 }
 
 TEST(NumberedForms, QzccNumberPrintsTheFormOfAKey) {
-    const RunResult r = run(in_quotes(QZLEX_TEST_QZCC) + " number --master '" + built_modules::catalog_dir() +
-                      "/messages.pot' 26 123");
+    const RunResult r =
+        run(in_quotes(QZLEX_TEST_QZCC) + " number --master " + in_quotes(built_modules::catalog_dir() + "/messages.pot") + " 26 123");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output,
               "Unable to set isolation level to %@#1*#2s.%n %#3s.\n"

@@ -115,8 +115,9 @@ TEST_P(Edition, EveryStoredTextObeysTheRules) {
     const auto en = english();
     ASSERT_EQ(texts.size(), std::size_t{MESSAGE_KEY_COUNT});
     qzcc::Diagnostics diags;
-    for (const auto &[key, text] : texts)
-        qzcc::check_edition_text(profile, key, en.at(key), text, {qzlex731::hostkit::module_name(GetParam()), 0}, diags);
+    qzcc::TextSite site;
+    site.path = qzlex731::hostkit::module_name(GetParam());
+    for (const auto &[key, text] : texts) qzcc::check_edition_text(profile, key, en.at(key), text, site, diags);
     EXPECT_FALSE(diags.has_errors()) << diags.render();
 }
 

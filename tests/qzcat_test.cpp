@@ -23,6 +23,7 @@
 namespace {
 
 using testing_host::CommandResult;
+using testing_host::shell_quoted;
 
 CommandResult qzcat(const std::string &args, const std::string &env = "") {
     return testing_host::run_command(env + " " + testing_host::shell_quoted(QZLEX_TEST_QZCAT) + " " + args);
@@ -296,7 +297,7 @@ TEST_F(DamagedModule, IsRefusedWithWhatIsWrong) {
     for (const Case &c : cases) {
         const std::string path = write("qzlex731en.so", c.bytes);
         for (const std::string &args : {std::string("en 3"), std::string("version ") + path}) {
-            const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR='" + dir.string() + "'");
+            const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR=" + shell_quoted(dir.string()));
             const bool shown = c.foreign && args != "en 3";
             const std::string &said = shown ? r.out : r.err;
             EXPECT_EQ(r.status, shown ? 0 : 1) << c.what << ": qzcat " << args << "\n" << r.err;
@@ -321,7 +322,7 @@ TEST_F(DamagedModule, ALoaderFaultIsReportedNotSuffered) {
         b[relocations->offset + k] = static_cast<unsigned char>(0x7ff000000000u >> (8 * k));
     const std::string path = write("qzlex731en.so", b);
     for (const std::string &args : {std::string("en 3"), std::string("version ") + path}) {
-        const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR='" + dir.string() + "'");
+        const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR=" + shell_quoted(dir.string()));
         EXPECT_EQ(r.status, 1) << "qzcat " << args << "\n" << r.err;
         EXPECT_NE(r.err.find("loading " + path), std::string::npos) << "qzcat " << args << ": " << r.err;
         EXPECT_NE(r.err.find("the file is damaged"), std::string::npos) << "qzcat " << args << ": " << r.err;
@@ -344,7 +345,7 @@ TEST_F(DamagedModule, APathThatIsNoFileIsNamedWithWhy) {
         fs::remove_all(path);
         c.make();
         for (const std::string &args : {std::string("en 3"), "version " + path}) {
-            const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR='" + dir.string() + "'");
+            const CommandResult r = qzcat(args, "QZLEX_MODULE_DIR=" + shell_quoted(dir.string()));
             EXPECT_EQ(r.status, 1) << args;
             EXPECT_NE(r.err.find(c.message), std::string::npos) << args << ": " << r.err;
         }
@@ -358,11 +359,11 @@ TEST_F(DamagedModule, AnotherLibraryIsNotTakenForAnEdition) {
         return write("qzlex731en.so", Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     };
     copy(built_modules::path_of("qzlexfixture.so"));
-    CommandResult r = qzcat("en 3", "QZLEX_MODULE_DIR='" + dir.string() + "'");
+    CommandResult r = qzcat("en 3", "QZLEX_MODULE_DIR=" + shell_quoted(dir.string()));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no entry point qzlex731en in"), std::string::npos) << r.err;
     copy(built_modules::path_of("qzlex731de.so"));
-    r = qzcat("en 3", "QZLEX_MODULE_DIR='" + dir.string() + "'");
+    r = qzcat("en 3", "QZLEX_MODULE_DIR=" + shell_quoted(dir.string()));
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no entry point qzlex731en in"), std::string::npos) << r.err;
     // A library with the bind exports but no record: the record is not
@@ -405,7 +406,7 @@ TEST_F(DamagedModule, AnAarch64ModuleShowsItsVersionResource) {
 TEST_F(DamagedModule, ADamagedCatalogFolderEndsWithAMessage) {
     const std::string catalog = built_modules::catalog_dir();
     fs::copy_file(catalog + "/messages.pot", dir / "messages.pot");
-    const std::string env = "QZLEX_CATALOG_DIR='" + dir.string() + "'";
+    const std::string env = "QZLEX_CATALOG_DIR=" + shell_quoted(dir.string());
     CommandResult r = qzcat("en 3", env);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("qzcat: no usable edition table in " + dir.string()), std::string::npos) << r.err;
@@ -457,7 +458,7 @@ TEST_F(DamagedModule, ABareNameIsTheFileInTheCurrentFolder) {
         if (c.here) put(here / "qzlex731en.so", *c.here);
         if (c.elsewhere) put(elsewhere / "qzlex731en.so", *c.elsewhere);
         const CommandResult r =
-            qzcat("version qzlex731en.so", "cd '" + here.string() + "' && LD_LIBRARY_PATH='" + elsewhere.string() + "'");
+            qzcat("version qzlex731en.so", "cd " + shell_quoted(here.string()) + " && LD_LIBRARY_PATH=" + shell_quoted(elsewhere.string()));
         const std::string &said = c.stream == Stream::out ? r.out : r.err;
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
@@ -507,7 +508,7 @@ TEST_F(DamagedModule, ControlBytesFromTheFileAndItsNameAreShownEscaped) {
         fs::remove_all(dir);
         fs::create_directories(dir);
         const std::string path = write(c.name, c.bytes);
-        const CommandResult r = qzcat("version '" + path + "'");
+        const CommandResult r = qzcat("version " + shell_quoted(path));
         const std::string &said = c.stream == Stream::out ? r.out : r.err;
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
@@ -545,7 +546,7 @@ TEST(BrokenModule, IsNamedWithTheKeyAndStatusByEveryCommand) {
         {"magic", "stats", {"has no catalog magic"}},
     };
     for (const auto &c : cases) {
-        const CommandResult r = qzcat(c.args, "QZLEX_MODULE_DIR='" + folder(c.kind) + "'");
+        const CommandResult r = qzcat(c.args, "QZLEX_MODULE_DIR=" + shell_quoted(folder(c.kind)));
         EXPECT_EQ(r.status, 1) << c.kind << ": qzcat " << c.args << "\n" << r.err;
         for (const std::string &m : c.messages)
             EXPECT_NE(r.err.find(m), std::string::npos) << c.kind << ": qzcat " << c.args << ": " << r.err;
@@ -559,7 +560,7 @@ TEST_F(DamagedModule, MissingKeysAreNamedOnceEach) {
     for (const std::string &locale : built_modules::locales())
         if (locale != "en") fs::copy_file(built_modules::path_of("qzlex731" + locale + ".so"), dir / ("qzlex731" + locale + ".so"));
     fs::copy_file(std::string(QZLEX_TEST_FIXTURE_LIBRARIES) + "/broken_missing_keys/qzlex731en.so", dir / "qzlex731en.so");
-    const std::string env = "QZLEX_MODULE_DIR='" + dir.string() + "'";
+    const std::string env = "QZLEX_MODULE_DIR=" + shell_quoted(dir.string());
     const auto lines = [](const std::string &s) { return std::count(s.begin(), s.end(), '\n'); };
     const CommandResult dump = qzcat("dump en", env);
     EXPECT_EQ(dump.status, 1);

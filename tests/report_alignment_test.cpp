@@ -13,6 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_host::shell_quoted;
 
 TEST(DisplayWidth, WideAndFullwidthTakeTwoColumnsCombiningMarksNone) {
     struct Case {
@@ -107,9 +108,9 @@ TEST(ReportAlignment, TheCompilerWarnsAtTheEntryAndStillWritesTheTables) {
     const fs::path out = fs::temp_directory_path() / ("qzcc-align-" + std::to_string(::getpid()) + ".cpp");
     const std::string po = std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/edition/misaligned_report.po";
     const testing_host::CommandResult r = testing_host::run_command(
-        testing_host::shell_quoted(QZLEX_TEST_QZCC) + " build --master '" + QZLEX_TEST_SOURCE_DIR +
-        "/fixtures/edition/master.pot' --editions '" + built_modules::catalog_dir() + "/editions.txt' --locale ja --po '" +
-        po + "' --output '" + out.string() + "'");
+        shell_quoted(QZLEX_TEST_QZCC) + " build --master " + shell_quoted(std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/edition/master.pot") +
+        " --editions " + shell_quoted(built_modules::catalog_dir() + "/editions.txt") + " --locale ja --po " + shell_quoted(po) +
+        " --output " + shell_quoted(out.string()));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(out));
     EXPECT_NE(r.err.find("misaligned_report.po:13: warning: ja key 111: the values of report lines 2 and 3 "
@@ -127,7 +128,7 @@ TEST(ReportAlignment, EveryEditionKeepsItsReportsAligned) {
         if (locale == "en") continue;
         SCOPED_TRACE(locale);
         const testing_host::CommandResult r = testing_host::run_command(
-            testing_host::shell_quoted(QZLEX_TEST_QZCAT) + " check '" + built_modules::catalog_file(locale) + "'");
+            shell_quoted(QZLEX_TEST_QZCAT) + " check " + shell_quoted(built_modules::catalog_file(locale)));
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err.find("no longer line up"), std::string::npos) << r.err;
     }

@@ -11,8 +11,10 @@
 namespace {
 
 std::string qzcat(const std::string &args) {
-    return "QZLEX_MODULE_DIR='" + built_modules::directory() + "' QZLEX_CATALOG_DIR='" +
-           built_modules::catalog_dir() + "' '" QZLEX_TEST_QZCAT "' " + args;
+    using testing_host::shell_quoted;
+    return "QZLEX_MODULE_DIR=" + shell_quoted(built_modules::directory()) +
+           " QZLEX_CATALOG_DIR=" + shell_quoted(built_modules::catalog_dir()) + " " + shell_quoted(QZLEX_TEST_QZCAT) +
+           " " + args;
 }
 
 TEST(QzcatVersion, PrintsTheRecordAndTheResourceOfTheModule) {
@@ -51,8 +53,8 @@ TEST(QzcatVersion, NamesAnUnknownLocaleOrAMissingModule) {
     EXPECT_NE(unknown.err.find("unknown locale 'xx'"), std::string::npos) << unknown.err;
 
     const auto missing = testing_host::run_command(
-        "QZLEX_MODULE_DIR=/nonexistent QZLEX_CATALOG_DIR='" + built_modules::catalog_dir() +
-        "' '" QZLEX_TEST_QZCAT "' version en");
+        "QZLEX_MODULE_DIR=/nonexistent QZLEX_CATALOG_DIR=" + testing_host::shell_quoted(built_modules::catalog_dir()) +
+        " " + testing_host::shell_quoted(QZLEX_TEST_QZCAT) + " version en");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("/nonexistent/qzlex731en"), std::string::npos) << missing.err;
 }

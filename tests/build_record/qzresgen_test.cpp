@@ -36,20 +36,23 @@ protected:
                << product_line << "\nlegal_notice=Copyright (C) 2026 the qzlex731 project\n";
     }
     std::string file(const std::string &name) const { return (dir / name).string(); }
+    // A file of the test folder as one shell word.
+    std::string arg(const std::string &name) const { return testing_host::shell_quoted(file(name)); }
+    static std::string qzresgen() { return testing_host::shell_quoted(QZLEX_TEST_QZRESGEN); }
     static std::string read(const std::string &path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
     testing_host::CommandResult record(const std::string &env) {
-        return testing_host::run_command(env + " '" QZLEX_TEST_QZRESGEN "' record --settings '" +
-                                         file("settings.txt") + "' --source '" + file("record.cpp") +
-                                         "' --time '" + file("time.txt") + "'");
+        return testing_host::run_command(env + " " + qzresgen() + " record --settings " +
+                                         arg("settings.txt") + " --source " + arg("record.cpp") +
+                                         " --time " + arg("time.txt"));
     }
     testing_host::CommandResult resource(const std::string &env, const std::string &module) {
         return testing_host::run_command(
-            env + " '" QZLEX_TEST_QZRESGEN "' resource --settings '" + file("settings.txt") +
-            "' --time '" + file("time.txt") + "' --module " + module + " --file-name " + module +
-            ".so --output '" + file("block") + "' --section-source '" + file("section.cpp") + "'");
+            env + " " + qzresgen() + " resource --settings " + arg("settings.txt") +
+            " --time " + arg("time.txt") + " --module " + module + " --file-name " + module +
+            ".so --output " + arg("block") + " --section-source " + arg("section.cpp"));
     }
 };
 
@@ -66,7 +69,7 @@ TEST_F(Qzresgen, RendersTheBuildTimeAsTheDateUtilityDoesInTheLocalZone) {
         {"EST5EDT,M3.2.0,M11.1.0", "1689000000", "Mon Jul 10 10:40:00 EDT 2023"},
     };
     for (const auto &c : cases) {
-        const auto r = record(std::string("LC_ALL=de_DE.UTF-8 TZ='") + c.tz + "' SOURCE_DATE_EPOCH=" + c.epoch);
+        const auto r = record("LC_ALL=de_DE.UTF-8 TZ=" + testing_host::shell_quoted(c.tz) + " SOURCE_DATE_EPOCH=" + c.epoch);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(read(file("record.cpp")).find(std::string("build_time_text[29] = \"") + c.text + "\";"),
                   std::string::npos)
@@ -79,7 +82,7 @@ TEST_F(Qzresgen, RefusesAMalformedSourceDateEpochAndKeepsTheOldRecord) {
     ASSERT_EQ(record("SOURCE_DATE_EPOCH=1700000000").status, 0);
     const std::string before = read(file("record.cpp"));
     for (const char *bad : {"abc", "-5", "12x", "+12", "4294967296"}) {
-        const auto r = record(std::string("SOURCE_DATE_EPOCH='") + bad + "'");
+        const auto r = record("SOURCE_DATE_EPOCH=" + testing_host::shell_quoted(bad));
         EXPECT_EQ(r.status, 1) << bad;
         EXPECT_NE(r.err.find("SOURCE_DATE_EPOCH"), std::string::npos) << r.err;
         EXPECT_EQ(read(file("record.cpp")), before) << bad;
@@ -98,15 +101,15 @@ TEST_F(Qzresgen, RefusesAnInputThatIsNotAFile) {
         const char *input, *reason;
     } cases[] = {{"folder", "is a directory"}, {"pipe", "not a regular file"}, {"device", "not a regular file"}};
     for (const auto &c : cases) {
-        const std::string settings = "--settings '" + file(c.input) + "'";
-        auto r = testing_host::run_command("'" QZLEX_TEST_QZRESGEN "' record " + settings + " --source '" +
-                                           file("r.cpp") + "' --time '" + file("t.txt") + "'");
+        const std::string settings = "--settings " + arg(c.input);
+        auto r = testing_host::run_command(qzresgen() + " record " + settings + " --source " +
+                                           arg("r.cpp") + " --time " + arg("t.txt"));
         EXPECT_EQ(r.status, 1) << c.input;
         EXPECT_NE(r.err.find(file(c.input) + ": cannot read the build settings: " + c.reason), std::string::npos)
             << r.err;
-        r = testing_host::run_command("'" QZLEX_TEST_QZRESGEN "' resource --settings '" + file("settings.txt") +
-                                      "' --time '" + file(c.input) + "' --module qzlex731en --file-name x.so" +
-                                      " --output '" + file("b") + "' --section-source '" + file("s.cpp") + "'");
+        r = testing_host::run_command(qzresgen() + " resource --settings " + arg("settings.txt") +
+                                      " --time " + arg(c.input) + " --module qzlex731en --file-name x.so" +
+                                      " --output " + arg("b") + " --section-source " + arg("s.cpp"));
         EXPECT_EQ(r.status, 1) << c.input;
         EXPECT_NE(r.err.find(file(c.input) + ": no build time"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(file("b"))) << c.input;
@@ -166,22 +169,22 @@ TEST_F(Qzresgen, RefusesAnOutputThatIsAnInputOrTheOtherOutput) {
     const std::string settings = read(file("settings.txt")), time = read(file("time.txt"));
     fs::create_directories(dir / "folder");
     const auto run = [&](const std::string &arguments) {
-        return testing_host::run_command("SOURCE_DATE_EPOCH=1700000000 '" QZLEX_TEST_QZRESGEN "' " + arguments);
+        return testing_host::run_command("SOURCE_DATE_EPOCH=1700000000 " + qzresgen() + " " + arguments);
     };
-    const std::string in = " --settings '" + file("settings.txt") + "'";
-    const std::string resource_in = in + " --time '" + file("time.txt") + "' --module qzlex731en --file-name qzlex731en.so";
+    const std::string in = " --settings " + arg("settings.txt");
+    const std::string resource_in = in + " --time " + arg("time.txt") + " --module qzlex731en --file-name qzlex731en.so";
     const struct {
         std::string arguments, named;
     } cases[] = {
-        {"record" + in + " --source '" + file("settings.txt") + "' --time '" + file("t2") + "'", "--source"},
-        {"record" + in + " --source '" + file("r2.cpp") + "' --time '" + file("./settings.txt") + "'", "--time"},
-        {"record" + in + " --source '" + file("same") + "' --time '" + file("same") + "'", "the same file"},
-        {"record" + in + " --source '" + file("folder") + "' --time '" + file("t2") + "'", "directory"},
-        {"resource" + resource_in + " --output '" + file("time.txt") + "' --section-source '" + file("s.cpp") + "'",
+        {"record" + in + " --source " + arg("settings.txt") + " --time " + arg("t2"), "--source"},
+        {"record" + in + " --source " + arg("r2.cpp") + " --time " + arg("./settings.txt"), "--time"},
+        {"record" + in + " --source " + arg("same") + " --time " + arg("same"), "the same file"},
+        {"record" + in + " --source " + arg("folder") + " --time " + arg("t2"), "directory"},
+        {"resource" + resource_in + " --output " + arg("time.txt") + " --section-source " + arg("s.cpp"),
          "--output"},
-        {"resource" + resource_in + " --output '" + file("b") + "' --section-source '" + file("settings.txt") + "'",
+        {"resource" + resource_in + " --output " + arg("b") + " --section-source " + arg("settings.txt"),
          "--section-source"},
-        {"resource" + resource_in + " --output '" + file("b") + "' --section-source '" + file("b") + "'",
+        {"resource" + resource_in + " --output " + arg("b") + " --section-source " + arg("b"),
          "the same file"},
     };
     for (const auto &c : cases) {

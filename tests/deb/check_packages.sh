@@ -9,9 +9,11 @@
 #     and exporting exactly its four symbols (tests/check_module_artifact.sh);
 #   - the packaged qzcat finds its modules and catalog sources relative to
 #     its own folder, and its man page is there;
+#   - the modules' build record gives the build time in UTC, whatever the
+#     zone of the build (debian/rules pins it);
 #   - a host project finds the unpacked -dev package with find_package and
-#     with pkg-config and prints a text; the .pc names the package's fixed
-#     prefix, so pkg-config's flags name no folder;
+#     with pkg-config, looking nowhere else, and prints a text; the .pc
+#     names the package's fixed prefix, so pkg-config's flags name no folder;
 #   - no licence file besides debian/copyright's.
 #
 #   tests/deb/check_packages.sh DIR
@@ -22,6 +24,7 @@ if [ $# -ne 1 ] || [ ! -d "$1" ]; then
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 tests=$(cd "$here/.." && pwd)
+source "$tests/support/pkg_config_words.sh"
 dir=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/qzlex-deb-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -103,32 +106,67 @@ done
 "$root/usr/bin/qzcc" number --master "$root/usr/share/qzlex731/messages.pot" 3 >"$work/log" 2>&1 ||
   { cat "$work/log" >&2; fail "the unpacked qzcc cannot read the packaged master"; }
 
-# A host project against the unpacked development files: find_package...
-cmake -S "$tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root/usr" >"$work/log" 2>&1 &&
+# The build record's local time is UTC's, as the release has it, so that the
+# packages do not depend on the builder's zone (scripts/deb.sh builds in
+# another one to show it).
+for module in "$module_dir"/qzlex731*.so; do
+  [ -f "$module" ] || continue
+  "$qzcat" version "$module" >"$work/version" 2>&1 || { cat "$work/version" >&2; fail "qzcat version $module fails"; continue; }
+  seconds=$(sed -n 's/^  build_time  *\([0-9]*\)$/\1/p' "$work/version")
+  text=$(sed -n 's/^  build_time_text  *"\(.*\)"$/\1/p' "$work/version")
+  utc=$(TZ=UTC LC_ALL=C date -d "@${seconds:-0}" '+%a %b %e %H:%M:%S UTC %Y')
+  [ -n "$seconds" ] && [ "$text" = "$utc" ] ||
+    fail "$(basename "$module"): build time '$seconds' written '$text', not in UTC ('$utc')"
+done
+
+# A host project against the unpacked development files and no others (a
+# qzlex731 installed on this machine or named by the environment must not
+# stand in for them): find_package looks in CMAKE_PREFIX_PATH alone once
+# project() has found the compilers...
+cat >"$work/only_the_unpacked_tree.cmake" <<'CMAKE'
+foreach(place IN ITEMS PACKAGE_ROOT_PATH CMAKE_ENVIRONMENT_PATH SYSTEM_ENVIRONMENT_PATH CMAKE_SYSTEM_PATH
+                       PACKAGE_REGISTRY SYSTEM_PACKAGE_REGISTRY)
+  set(CMAKE_FIND_USE_${place} OFF)
+endforeach()
+CMAKE
+cmake -S "$tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$root/usr" \
+  -DCMAKE_PROJECT_INCLUDE="$work/only_the_unpacked_tree.cmake" >"$work/log" 2>&1 &&
   cmake --build "$work/consumer" >>"$work/log" 2>&1 || { cat "$work/log" >&2; fail "the find_package host does not build"; }
+found=$(sed -n 's/^qzlex731_DIR:PATH=//p' "$work/consumer/CMakeCache.txt" 2>/dev/null || true)
+[ "$found" = "$root/usr/lib/$triplet/cmake/qzlex731" ] ||
+  fail "find_package found qzlex731 in '$found', not in the unpacked $root/usr/lib/$triplet/cmake/qzlex731"
 [ "$("$work/consumer/print_text" de 1 2>&1)" = "%#1s table does not exist: %#2,31b.%#3,.31s" ] ||
   fail "the find_package host did not print key 1 of de"
 [ "$("$work/consumer/print_text_hostkit" de 1 2>&1)" = "%#1s table does not exist: %#2,31b.%#3,.31s" ] ||
   fail "the host kit host did not print key 1 of de"
-# ... and pkg-config. The package's .pc names its fixed prefix: the header
-# and the kit lie in the system's folders, which pkg-config leaves out of
-# the flags, and moduledir is the modules' folder as installed. Against the
-# unpacked tree the prefix is redefined.
-export PKG_CONFIG_PATH="$root/usr/lib/$triplet/pkgconfig"
+# ... and pkg-config, looking in the unpacked tree alone. The package's .pc
+# names its fixed prefix: the header and the kit lie in the system's
+# folders, which pkg-config leaves out of the flags, and moduledir is the
+# modules' folder as installed.
+unset PKG_CONFIG_PATH PKG_CONFIG_SYSROOT_DIR
+export PKG_CONFIG_LIBDIR="$root/usr/lib/$triplet/pkgconfig"
+pkg_config_words words --variable=pcfiledir qzlex731 || words=()
+[ "${words[*]}" = "$PKG_CONFIG_LIBDIR" ] || fail "pkg-config found qzlex731.pc in '${words[*]}', not in $PKG_CONFIG_LIBDIR"
 flags=" $(pkg-config --cflags --libs qzlex731) "
 case "$flags" in *" -I"* | *" -L"*) fail "pkg-config --cflags --libs names folders: $flags" ;; esac
 case "$flags" in *" -lqzlex731hostkit "*) ;; *) fail "pkg-config --libs does not link the host kit: $flags" ;; esac
 moduledir=$(pkg-config --variable=moduledir qzlex731)
 [ "$moduledir" = "/usr/lib/$triplet/qzlex731" ] || fail "pkg-config moduledir is $moduledir, not /usr/lib/$triplet/qzlex731"
 [ "$(pkg-config --modversion qzlex731)" = "${version%%-*}" ] || fail "pkg-config gives version $(pkg-config --modversion qzlex731)"
-unpacked=(--define-variable=prefix="$root/usr")
-moduledir=$(pkg-config "${unpacked[@]}" --variable=moduledir qzlex731)
-[ "$moduledir" = "$module_dir" ] || fail "pkg-config moduledir under the unpacked prefix is $moduledir, not $module_dir"
-# shellcheck disable=SC2046
-cc $(pkg-config "${unpacked[@]}" --cflags qzlex731) "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
+# Against the unpacked tree the prefix is redefined, relative to the scratch
+# folder: pkg-config writes the blanks of a redefined prefix unescaped, so
+# that a TMPDIR holding one could not be read back from its flags.
+cd "$work"
+unpacked=(--define-variable=prefix=root/usr)
+pkg_config_words words "${unpacked[@]}" --variable=moduledir qzlex731 || words=()
+[ "${words[*]}" = "root/usr/lib/$triplet/qzlex731" ] ||
+  fail "pkg-config moduledir under the unpacked prefix is ${words[*]}, not root/usr/lib/$triplet/qzlex731"
+pkg_config_words cflags "${unpacked[@]}" --cflags qzlex731 || fail "pkg-config --cflags qzlex731 fails"
+cc "${cflags[@]}" "-DMODULE_DIR=\"$module_dir\"" -o "$work/pc_print_text" \
    "$tests/install/consumer/print_text.c" -ldl || fail "the pkg-config host does not build"
 [ "$("$work/pc_print_text" en 4 2>&1)" = "CLI disconnect failed: %s" ] || fail "the pkg-config host did not print key 4 of en"
-unset PKG_CONFIG_PATH
+cd - >/dev/null
+unset PKG_CONFIG_LIBDIR
 
 # The licence is in each package's copyright file, nowhere else.
 licences=$(cd "$root" && find . -iname 'LICENSE*' -o -iname 'COPYING*')

@@ -42,16 +42,33 @@ module="$scratch/build/modules/$module_name.so"
 [ -f "$module" ] || fail "no $module after a good build"
 cp -p "$module" "$scratch/before.so"
 
+# Ninja 1.11 ends a depfile's path at an apostrophe: under such a scratch
+# path the header dependencies it records name files that do not exist, and
+# every build compiles everything again. A relink then says nothing of the
+# catalog's rules, and that check is left out, saying why. (The loop stops
+# at the first such path, which ends ninja early: its status says nothing.)
+rebuilds_everything=""
+if [ "$generator" = Ninja ]; then
+  lost=$("$make_program" -C "$scratch/build" -t deps 2>/dev/null | sed -n 's/^    //p' | while IFS= read -r dep; do
+    [[ $dep == /* ]] || dep="$scratch/build/$dep"
+    [ -e "$dep" ] || { echo "$dep"; break; }
+  done) || true
+  [ -z "$lost" ] ||
+    rebuilds_everything="ninja $("$make_program" --version) recorded a dependency that does not exist, $lost, so it rebuilds everything every time (it cuts a depfile's paths at an apostrophe)"
+fi
+
 step "touching $locale.po"
 sleep 1
 touch "$po"
 build || { cat "$scratch/build.log" >&2; fail "the touched catalog does not build"; }
-if grep -q "Linking" "$scratch/build.log"; then
+if [ -n "$rebuilds_everything" ]; then
+  step "not checking that an unchanged catalog relinks nothing: $rebuilds_everything"
+elif grep -q "Linking" "$scratch/build.log"; then
   cat "$scratch/build.log" >&2
   fail "an unchanged catalog relinked $module_name"
 fi
-[ "$module" -ot "$scratch/good.po" ] || [ "$(stat -c %Y "$module")" = "$(stat -c %Y "$scratch/before.so")" ] ||
-  fail "an unchanged catalog rewrote $module"
+[ -n "$rebuilds_everything" ] || [ "$module" -ot "$scratch/good.po" ] ||
+  [ "$(stat -c %Y "$module")" = "$(stat -c %Y "$scratch/before.so")" ] || fail "an unchanged catalog rewrote $module"
 
 line_of() { grep -n -F -- "$1" "$2" | head -n 1 | cut -d: -f1; }
 
@@ -154,3 +171,7 @@ build || { cat "$scratch/build.log" >&2; fail "the fixed catalog does not build"
 cmp -s "$module" "$scratch/before.so" || fail "the fixed catalog does not give the module it gave before"
 step "the fixed catalog builds again"
 rm -rf "$scratch"
+if [ -n "$rebuilds_everything" ]; then
+  echo "SKIP: every other check holds; not checked that an unchanged catalog relinks nothing: $rebuilds_everything"
+  exit 77
+fi

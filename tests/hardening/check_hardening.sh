@@ -10,11 +10,36 @@
 # property note of its processor. The linker marks a program only if every
 # object in it is marked, the C library's start files included: the linked
 # program must carry the note when START_FILE (those files' Scrt1.o) does.
+#
+# FORTIFY may instead name a reference program, built from a bounded
+# snprintf with nothing but -O2 -D_FORTIFY_SOURCE=2: where that one calls no
+# fortified function either, the toolchain has none to give C++ code (clang
+# with glibc before 2.40, whose checked wrappers are written for GCC), and
+# the check says so and is skipped (exit 77) once everything else holds,
+# rather than passing; where the reference is fortified, FILE must be too.
 set -u
 readelf=$1 fortify=$2 start_file=$3 kind=$4 file=$5
 shift 5
-status=0
+status=0 skipped=""
 fail() { echo "FAIL: $file: $*"; status=1; }
+
+# fortified_calls READELF_SYMBOLS_OUTPUT: succeeds if it names an undefined
+# __*_chk other than the stack protector's.
+fortified_calls() {
+  awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" {print $8}' <<<"$1" | sed 's/@.*//' |
+    grep -E '^__[a-z0-9_]+_chk$' | grep -qv '^__stack_chk_fail$'
+}
+# check_fortified SYMBOLS WHAT: fails, or marks the check skipped, when
+# SYMBOLS has no fortified call.
+check_fortified() {
+  [ "$fortify" != 0 ] || return 0
+  fortified_calls "$1" && return 0
+  if [ "$fortify" != 1 ] && ! fortified_calls "$("$readelf" --dyn-syms -W "$fortify")"; then
+    skipped="fortification not checked: $(basename "$fortify"), built with -O2 -D_FORTIFY_SOURCE=2 alone, calls no fortified libc function either, so this compiler gets none from this C library in C++ (a known gap of clang with glibc before 2.40); build with GCC for fortified programs"
+    return 0
+  fi
+  fail "$2 (__*_chk: -D_FORTIFY_SOURCE)"
+}
 
 # The features a marked object of each processor carries.
 wanted_features() {
@@ -27,7 +52,9 @@ wanted_features() {
 
 # check_notes NAME: reads "readelf -h -n" of one or more ELF files (an
 # archive's members each start with "File:") from standard input and fails
-# any that lacks its processor's control-flow note.
+# any that lacks its processor's control-flow note. Fed by a redirection,
+# never a pipe: in a pipe it would run in a subshell and its failures
+# would not reach the status.
 check_notes() {
   local name=$1 member="" machine="" features="" line
   local -a members=() machines=() marks=()
@@ -79,30 +106,28 @@ case $kind in
     undefined=$(awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" {print $8}' <<<"$symbols" | sed 's/@.*//')
     grep -qx '__stack_chk_fail' <<<"$undefined" ||
       fail "does not call __stack_chk_fail (-fstack-protector-strong)"
-    if [ "$fortify" = 1 ]; then
-      grep -E '^__[a-z0-9_]+_chk$' <<<"$undefined" | grep -qv '^__stack_chk_fail$' ||
-        fail "calls no fortified libc function (__*_chk: -D_FORTIFY_SOURCE)"
-    fi
+    check_fortified "$symbols" "calls no fortified libc function"
     [ $# -gt 0 ] || fail "no objects of the program given"
-    read_notes "$@" | check_notes "objects of $file"
+    check_notes "objects of $file" < <(read_notes "$@")
     start_wanted=$(wanted_features "$("$readelf" -h -W "$start_file" 2>/dev/null | sed -n 's/^ *Machine: *//p')")
     if [ -n "$start_wanted" ] && "$readelf" -n -W "$start_file" 2>/dev/null | grep -qF "${start_wanted%|*}"; then
-      read_notes "$file" | check_notes "$file"
+      check_notes "$file" < <(read_notes "$file")
     fi
     ;;
   archive)
-    "$readelf" -h -n -W "$file" | check_notes "$file"
+    check_notes "$file" < <("$readelf" -h -n -W "$file")
     symbols=$("$readelf" -s -W "$file")
     undefined=$(awk '$1 ~ /^[0-9]+:$/ && $7 == "UND" {print $8}' <<<"$symbols" | sort -u)
     grep -qx '__stack_chk_fail' <<<"$undefined" ||
       fail "no member calls __stack_chk_fail (-fstack-protector-strong)"
-    if [ "$fortify" = 1 ]; then
-      grep -E '^__[a-z0-9_]+_chk$' <<<"$undefined" | grep -qv '^__stack_chk_fail$' ||
-        fail "no member calls a fortified libc function (__*_chk: -D_FORTIFY_SOURCE)"
-    fi
+    check_fortified "$symbols" "no member calls a fortified libc function"
     ;;
   *) echo "check_hardening.sh: unknown kind '$kind'" >&2; exit 2 ;;
 esac
 
-[ $status = 0 ] && echo "ok: $file"
-exit $status
+[ $status = 0 ] || exit 1
+if [ -n "$skipped" ]; then
+  echo "SKIP: $file: everything else holds; $skipped"
+  exit 77
+fi
+echo "ok: $file"

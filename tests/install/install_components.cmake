@@ -6,6 +6,9 @@
 # the modules is told they are missing, until they are installed beside.
 # The pseudo editions go with the development files, in a folder of their
 # own, so that the module folder holds exactly the released editions.
+# Each is installed under umask 077, as a careful administrator's shell has
+# it: every folder the install makes is still 0755 and every file readable
+# by all, so that the users who run the hosts reach the modules.
 #   cmake -DBUILD_DIR=... -DWORK=... -DSUFFIX=.so -DGENERATOR=... -DFIND_MODULES=<project> -DEDITIONS=ja,en,...
 #         -DPSEUDO_EDITIONS=xa [-DHOST_LINK_FLAGS=...] -P install_components.cmake
 function(run)
@@ -34,11 +37,18 @@ set(expect_tools bin/qzcat bin/qzcc share/qzlex731/messages.pot share/qzlex731/e
 set(components modules development tools)
 foreach(component IN LISTS components)
   set(prefix "${WORK}/${component}")
-  execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
-                          --component ${component}
+  execute_process(COMMAND sh -c [[umask 077 && exec "$0" "$@"]]
+                          "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --component ${component}
     RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE err)
   if(failed)
     message(FATAL_ERROR "installing ${component} failed: ${err}")
+  endif()
+  execute_process(COMMAND find "${WORK}"
+                          "(" "(" -type d ! -perm 0755 ")" -o "(" ! -type d "(" ! -perm -0444 -o -perm /0022 ")" ")" ")"
+                          -printf "%m %p\n"
+    RESULT_VARIABLE failed OUTPUT_VARIABLE wrong_modes)
+  if(failed OR NOT wrong_modes STREQUAL "")
+    message(FATAL_ERROR "--component ${component} under umask 077 left these modes:\n${wrong_modes}")
   endif()
   foreach(file IN LISTS expect_${component})
     if(NOT EXISTS "${prefix}/${file}")

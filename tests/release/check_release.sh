@@ -31,6 +31,7 @@ if [ $# -lt 1 ] || [ $# -gt 2 ] || [ ! -d "$1" ] || ! [[ "${2:-0}" =~ ^[0-9]+$ ]
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/pkg_config_words.sh"
 dist=$(cd "$1" && pwd)
 epoch="${2:-}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/qzlex-release-check.XXXXXX")
@@ -194,12 +195,13 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   [ "$("$work/consumer/print_text" de 1 2>&1)" = "%#1s table does not exist: %#2,31b.%#3,.31s" ] ||
     fail "$name: the find_package consumer did not print key 1 of de"
   export PKG_CONFIG_PATH="$root/lib/pkgconfig"
-  moduledir=$(pkg-config --variable=moduledir qzlex731)
+  pkg_config_words words --variable=moduledir qzlex731 || words=()
+  moduledir=${words[*]}
   [ "$(cd "$moduledir" && pwd)" = "$root/lib/qzlex731" ] || fail "pkg-config moduledir is $moduledir"
   [ "$(pkg-config --modversion qzlex731)" = "$(sed 's/^qzlex731-\([^-]*\)-.*/\1/' <<<"$top")" ] ||
     fail "pkg-config gives version $(pkg-config --modversion qzlex731)"
-  # shellcheck disable=SC2046
-  cc $(pkg-config --cflags qzlex731) "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
+  pkg_config_words cflags --cflags qzlex731 || fail "pkg-config --cflags qzlex731 fails"
+  cc "${cflags[@]}" "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
      "$here/../install/consumer/print_text.c" -ldl || fail "the pkg-config consumer does not build"
   [ "$("$work/pc_print_text" en 4 2>&1)" = "CLI disconnect failed: %s" ] ||
     fail "$name: the pkg-config consumer did not print key 4 of en"
