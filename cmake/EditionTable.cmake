@@ -2,9 +2,9 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 
-# qzlex_read_editions(<editions.txt> <out-var>)
+# qzlex_read_editions(<editions.txt> <out-var> [<lines-var>])
 #
-# The locales of the edition table, in table order. It reads the lines the
+# The locales of the edition table, in table order, and the line of each. It reads the lines the
 # way the catalog compiler does (qzcc editions): lines end at LF, CR LF or
 # CR; a line that is blank or begins with "#" (after blanks) is skipped;
 # any other is an edition whose first column, blanks around it ignored, is
@@ -39,6 +39,7 @@ function(qzlex_read_editions file out)
   string(ASCII 1 2 3 4 5 6 7 8 11 12 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31 127 controls)
   string(ASCII 239 187 191 bom)
   set(locales "")
+  set(lines "")
   set(number 0)
   string(LENGTH "${content}" remaining)
   while(remaining GREATER 0 OR number EQUAL 0)
@@ -82,11 +83,24 @@ function(qzlex_read_editions file out)
       _qzlex_table_error("${file}:${number}: error: edition ${locale} listed twice")
     endif()
     list(APPEND locales "${locale}")
+    list(APPEND lines ${number})
   endwhile()
   if(NOT locales)
     _qzlex_table_error("${file}: error: no edition in the table")
   endif()
   set(${out} "${locales}" PARENT_SCOPE)
+  if(ARGC GREATER 2)
+    set(${ARGV2} "${lines}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# qzlex_master_language(<messages.pot> <out-var>): the Language of the
+# master's header, the one edition made from the master alone ("" if none).
+function(qzlex_master_language master out)
+  file(STRINGS "${master}" field REGEX "^\"Language: [^\\\"]*\\\\n\"$" LIMIT_COUNT 1)
+  string(REGEX REPLACE "^\"Language: ([^\\\"]*)\\\\n\"$" "\\1" language "${field}")
+  string(STRIP "${language}" language)
+  set(${out} "${language}" PARENT_SCOPE)
 endfunction()
 
 # Run as a script, it prints the locales: cmake -DEDITIONS=FILE -P EditionTable.cmake

@@ -6,8 +6,10 @@
 # <module>.so, qzlex731<locale> by default. The module links nothing at all:
 # no C library, no start files, exactly its exports.
 #
-# PO defaults to catalog/<locale>.po when it exists. FIXTURE lets a test
-# catalog hold sets, gaps and empty texts that no real edition has.
+# Without PO every text is the master's: only the master's own language and
+# fixtures are built so (catalog/CMakeLists.txt refuses any other edition
+# without its PO file, and so does qzcc). FIXTURE lets a test catalog hold
+# sets, gaps and empty texts that no real edition has.
 
 include("${CMAKE_CURRENT_LIST_DIR}/EditionTable.cmake")
 if(WIN32)
@@ -64,9 +66,6 @@ function(qzlex_add_edition locale)
     set(master "${ARG_MASTER}")
   endif()
   set(po "${ARG_PO}")
-  if(NOT po AND EXISTS "${QZLEX_CATALOG_DIR}/${locale}.po")
-    set(po "${QZLEX_CATALOG_DIR}/${locale}.po")
-  endif()
 
   _qzlex_edition_tables(${name} ${locale} "${master}" "${po}" "${ARG_FIXTURE}" tables)
   _qzlex_edition_version_resource(${name} block section)

@@ -3,6 +3,7 @@
 // from catalog/editions.txt, one line per edition.
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct EditionProfile {
     std::set<int> translated_options; // may translate option names
     std::set<int> katakana_breaks;    // %w may also stand between two katakana
     std::string po_language;          // the PO header's Language, where it is not the locale (zt: zh_TW)
+    std::size_t line = 0;             // where the table lists it
 
     bool allows(char32_t c) const;
     std::string allowed_description() const;
