@@ -4,7 +4,7 @@
 # documentation), stripped, and a -debug archive of the separate debug
 # files; the source archive of the commit; then SHA256SUMS over all of
 # them. Prints what it wrote. Refuses a version without release notes in
-# NEWS.md.
+# NEWS.md, and a work tree with catalog files that are not committed.
 #
 #   scripts/release.sh [PLATFORM...]   (default: every platform below)
 #
@@ -74,6 +74,8 @@ export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
   echo "release: warning: the work tree has uncommitted changes; the release is not of a commit" >&2
 fi
+# The source archive is the commit's: its catalogs must be the ones built.
+scripts/catalog_in_snapshot.sh release HEAD || die "the release would not be of the work tree's catalogs (above)"
 
 # A release says what it brings: NEWS.md needs a section for this version.
 project_version=$(sed -n 's/^project(qzlex731 VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)

@@ -31,6 +31,7 @@
 #include "built_modules.h"
 #include "gettext_reading.h"
 #include "qzlex731.h"
+#include "reviewed_catalog.h"
 #include "run_command.h"
 
 namespace {
@@ -105,6 +106,19 @@ void everywhere(std::string &po, const std::string &old_text, const std::string 
     po = out + po.substr(pos);
 }
 
+// The msgid of `key` and its continued strings, as they stand.
+std::string msgid_of(const std::string &po, int key) {
+    const Span s = entry_of(po, key);
+    const std::size_t at = po.find("\nmsgid ", s.keyword) + 1;
+    return po.substr(at, po.find("\nmsgstr ", at) + 1 - at);
+}
+
+// Replaces text within the msgid of `key`.
+void in_msgid(std::string &po, int key, const std::string &old_text, const std::string &new_text) {
+    const std::size_t at = po.find("\nmsgid ", entry_of(po, key).keyword) + 1;
+    replace_in(po, at, po.find("\nmsgstr ", at) + 1, old_text, new_text);
+}
+
 // The entry of `key` as it stands (comments included).
 std::string entry_text(const std::string &po, int key) {
     const Span s = entry_of(po, key);
@@ -130,7 +144,17 @@ struct Variant {
     Expect expect;
 };
 
+// Key 3 takes one %s. The variants of fr.po start from the catalog with its
+// fuzzy entries made untranslated and key 3 holding this translation, so
+// that they meet the same entry whatever the last msgmerge left in it.
 const std::string fr3 = "msgstr \"Erreur CLI lors de la tentative d'\xc3\xa9tablissement de la connexion : %s\"\n";
+
+std::string catalog_to_change(const std::string &name) {
+    if (name == "messages.pot") return catalog(name);
+    std::string po = testing_host::without_fuzzy_entries(catalog(name));
+    if (name == "fr.po") set_msgstr(po, 3, fr3);
+    return po;
+}
 
 std::vector<Variant> variants() {
     using E = Expect;
@@ -224,10 +248,10 @@ std::vector<Variant> variants() {
         {"hex_escape_changing_the_key", "fr.po", [](std::string &po) { in_entry(po, 3, "msgctxt \"1090:3\"", "msgctxt \"1090:\\x3334\""); }, E::refused},
         {"nul_in_msgctxt", "fr.po", [](std::string &po) { in_entry(po, 3, "msgctxt \"1090:3\"", "msgctxt \"1090:3\\0\""); }, E::refused},
         {"msgctxt_split_over_strings", "fr.po", [](std::string &po) { in_entry(po, 3, "msgctxt \"1090:3\"", "msgctxt \"\"\n\"1090\"\n\":3\""); }, E::accepted},
-        {"escape_in_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x25s\""); }, E::accepted},
-        {"hex_escape_running_on_in_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x25\\x73\""); }, E::accepted},
-        {"hex_escape_changing_the_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x2573\""); }, E::refused},
-        {"nul_ending_the_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: %s\\0junk\""); }, E::refused},
+        {"escape_in_msgid", "fr.po", [](std::string &po) { in_msgid(po, 3, "%s", "\\x25s"); }, E::accepted},
+        {"hex_escape_running_on_in_msgid", "fr.po", [](std::string &po) { in_msgid(po, 3, "%s", "\\x25\\x73"); }, E::accepted},
+        {"hex_escape_changing_the_msgid", "fr.po", [](std::string &po) { in_msgid(po, 3, "%s", "\\x2573"); }, E::refused},
+        {"nul_ending_the_msgid", "fr.po", [](std::string &po) { in_msgid(po, 3, "\"\n", "\\0junk\"\n"); }, E::refused},
         {"escape_in_the_header", "fr.po", [](std::string &po) { replace_in(po, 0, po.size(), "\"Language: fr\\n\"", "\"Language: \\x66r\\x0a\""); }, E::accepted},
         {"eot_in_the_header", "fr.po", [](std::string &po) { replace_in(po, 0, po.size(), "\"Language: fr\\n\"", "\"Language: fr\\n\\x04\""); }, E::refused},
         {"invalid_utf8_in_the_header", "fr.po", [](std::string &po) { replace_in(po, 0, po.size(), "\"Language: fr\\n\"", "\"Language: fr\\n\\xe9\""); }, E::refused},
@@ -310,7 +334,7 @@ std::vector<Variant> variants() {
         {"comment_with_nul", "fr.po", [](std::string &po) { before_entry(po, 3, std::string("# a\0b\n", 6)); }, E::refused},
         {"indented_comments_and_keywords", "fr.po",
          [](std::string &po) {
-             in_entry(po, 3, "#. Takes", "   #. Takes");
+             in_entry(po, 3, "#. ", "   #. ");
              in_entry(po, 3, "msgctxt", "\tmsgctxt");
              in_entry(po, 3, "msgstr", "  msgstr");
          },
@@ -325,7 +349,7 @@ std::vector<Variant> variants() {
          [](std::string &po) { po += "\n#~ msgctxt \"1090:3\"\n#~ msgid \"CLI error while establishing connection: %s\"\n#~ msgstr \"Erreur : %s\"\n"; },
          E::accepted},
         {"obsolete_entry_without_msgctxt", "fr.po",
-         [](std::string &po) { po += "\n#~ msgid \"CLI error trying to establish connection: %s\"\n#~ msgstr \"Erreur : %s\"\n"; }, E::accepted},
+         [](std::string &po) { po += "\n" + obsolete(msgid_of(po, 3) + "msgstr \"Erreur : %s\"\n"); }, E::accepted},
         {"two_obsolete_entries_alike", "fr.po",
          [](std::string &po) { po += "\n#~ msgid \"gone\"\n#~ msgstr \"parti\"\n\n#~ msgid \"gone\"\n#~ msgstr \"parti\"\n"; }, E::refused},
         {"obsolete_header", "fr.po", [](std::string &po) { po += "\n#~ msgid \"\"\n#~ msgstr \"Language: fr\\n\"\n"; }, E::refused},
@@ -348,7 +372,7 @@ std::vector<Variant> variants() {
         // Repeated live entries and headers.
         {"a_key_twice", "fr.po", [](std::string &po) { po += "\n" + entry_text(po, 3); }, E::refused},
         {"a_key_twice_with_another_translation", "fr.po",
-         [](std::string &po) { po += "\nmsgctxt \"1090:3\"\nmsgid \"CLI error trying to establish connection: %s\"\nmsgstr \"Erreur : %s\"\n"; }, E::refused},
+         [](std::string &po) { po += "\nmsgctxt \"1090:3\"\n" + msgid_of(po, 3) + "msgstr \"Erreur : %s\"\n"; }, E::refused},
         {"a_second_header", "fr.po", [](std::string &po) { po += "\nmsgid \"\"\nmsgstr \"Language: fr\\n\"\n"; }, E::refused},
         {"an_entry_before_the_header", "fr.po",
          [](std::string &po) {
@@ -360,7 +384,12 @@ std::vector<Variant> variants() {
         {"msgctxt_without_msgid", "fr.po", [](std::string &po) { po += "\nmsgctxt \"1090:200\"\n"; }, E::refused},
         {"msgid_without_msgstr", "fr.po", [](std::string &po) { in_entry(po, 3, fr3, ""); }, E::refused},
         {"msgstr_twice", "fr.po", [](std::string &po) { in_entry(po, 3, fr3, fr3 + fr3); }, E::refused},
-        {"msgctxt_after_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "msgctxt \"1090:3\"\nmsgid \"CLI error trying to establish connection: %s\"\n", "msgid \"CLI error trying to establish connection: %s\"\nmsgctxt \"1090:3\"\n"); }, E::refused},
+        {"msgctxt_after_msgid", "fr.po",
+         [](std::string &po) {
+             const std::string msgid = msgid_of(po, 3);
+             in_entry(po, 3, "msgctxt \"1090:3\"\n" + msgid, msgid + "msgctxt \"1090:3\"\n");
+         },
+         E::refused},
 
         // Line ends.
         {"cr_lf_line_ends", "fr.po", [](std::string &po) { everywhere(po, "\n", "\r\n"); }, E::accepted},
@@ -388,7 +417,7 @@ std::vector<Variant> variants() {
         {"keyword_and_string_without_a_blank", "fr.po", [](std::string &po) { in_entry(po, 3, "msgstr \"", "msgstr\""); }, E::refused},
         {"two_strings_on_a_line", "fr.po", msgstr3("msgstr \"Erreur CLI lors de la \" \"connexion : %s\"\n"), E::refused},
         {"msgid_and_msgstr_on_a_line", "fr.po",
-         [](std::string &po) { in_entry(po, 3, "connection: %s\"\nmsgstr", "connection: %s\" msgstr"); }, E::refused},
+         [](std::string &po) { in_entry(po, 3, "\"\nmsgstr", "\" msgstr"); }, E::refused},
         {"domain", "fr.po", [](std::string &po) { before_entry(po, 3, "domain \"other\"\n\n"); }, E::refused},
         {"form_feed_after_a_string", "fr.po", msgstr3("msgstr \"Erreur CLI lors de la connexion : %s\"\f\n"), E::accepted},
         {"plural_forms", "fr.po", [](std::string &po) { in_entry(po, 3, "msgstr \"", "msgid_plural \"x\"\nmsgstr[0] \""); }, E::refused},
@@ -407,9 +436,9 @@ std::vector<Variant> variants() {
 
         // The master itself: its msgids are the English texts.
         {"master_as_shipped", "messages.pot", [](std::string &) {}, E::accepted},
-        {"master_escape_in_msgid", "messages.pot", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x25s\""); }, E::accepted},
-        {"master_hex_escape_running_on", "messages.pot", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x2573\""); }, E::accepted},
-        {"master_bad_escape", "messages.pot", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: %s\\?\""); }, E::refused},
+        {"master_escape_in_msgid", "messages.pot", [](std::string &po) { in_msgid(po, 3, "%s", "\\x25s"); }, E::accepted},
+        {"master_hex_escape_running_on", "messages.pot", [](std::string &po) { in_msgid(po, 3, "%s", "\\x2573"); }, E::accepted},
+        {"master_bad_escape", "messages.pot", [](std::string &po) { in_msgid(po, 3, "%s", "%s\\?"); }, E::refused},
         {"master_obsolete_repeat", "messages.pot", [](std::string &po) { po += "\n" + obsolete(entry_text(po, 3)); }, E::refused},
         {"master_previous_then_comment", "messages.pot", [](std::string &po) { before_entry(po, 3, "#| msgid \"old\"\n"); }, E::refused},
     };
@@ -493,7 +522,7 @@ TEST_P(GettextDifferential, QzccRefusesWithALocatedErrorOrStoresWhatGettextReads
     const Variant &v = GetParam();
     const bool master_variant = v.file == "messages.pot";
     const std::string locale = master_variant ? "en" : v.file.substr(0, v.file.find('.'));
-    std::string text = catalog(v.file);
+    std::string text = catalog_to_change(v.file);
     ASSERT_NO_THROW(v.change(text));
     const std::string changed = (dir / v.file).string();
     write_file(changed, text);

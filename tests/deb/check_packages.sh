@@ -55,24 +55,31 @@ for deb in "$modules" "$dev" "$tools"; do
   (cd "$root" && dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$') >"$work/$(basename "$deb").list"
 done
 
-# The modules: ten, where the package says, each as the build made it.
+# The modules: one per edition of catalog/editions.txt (the release
+# archives' list), where the package says, each as the build made it.
 module_dir="$root/usr/lib/$triplet/qzlex731"
-count=0
+expected_modules=$(bash "$tests/release/expected_files.sh" linux | sed -n 's|^lib/qzlex731/||p') ||
+  { echo "check_packages: FAIL: no list of the modules (above)" >&2; exit 1; }
+found_modules=$(cd "$module_dir" 2>/dev/null && find . -maxdepth 1 -name 'qzlex731*' -printf '%f\n' | LC_ALL=C sort)
+[ "$found_modules" = "$expected_modules" ] ||
+  fail "usr/lib/$triplet/qzlex731 does not hold one module per edition of catalog/editions.txt:
+$(diff <(echo "$expected_modules") <(echo "$found_modules") || true)"
 for module in "$module_dir"/qzlex731*.so; do
   [ -f "$module" ] || continue
   name=$(basename "$module" .so)
   report=$(bash "$tests/check_module_artifact.sh" readelf "$module" "$name.so" qzextent qzextver qzvercn1 "$name") ||
     fail "$name.so in the package is not a sound module: $report"
-  count=$((count + 1))
 done
-[ "$count" -eq 10 ] || fail "$count modules in usr/lib/$triplet/qzlex731, not 10"
 stray=$(grep -Ev "^\./usr/(lib/$triplet/qzlex731|share/doc|share/lintian/overrides)/" "$work/$(basename "$modules").list" || true)
 [ -z "$stray" ] || fail "qzlex731-modules holds files outside the module folder: $stray"
 
 # The packaged qzcat, unpacked: its modules and catalog sources are found
 # relative to its own folder.
 qzcat="$root/usr/bin/qzcat"
-[ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" en 4 2>&1)" = "CLI disconnect failed: %s" ] ||
+# Key 4 of en is its English text as the packaged master gives it.
+en_4=$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" number 4 2>/dev/null) ||
+  fail "the unpacked qzcat cannot read its master"
+[ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" en 4 2>&1)" = "$en_4" ] ||
   fail "the unpacked qzcat does not print key 4 of en: $(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" en 4 2>&1)"
 env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" stats >"$work/stats" 2>&1 ||
   { cat "$work/stats" >&2; fail "the unpacked qzcat stats fails"; }
@@ -98,7 +105,7 @@ moduledir=$(pkg-config --variable=moduledir qzlex731)
 # shellcheck disable=SC2046
 cc $(pkg-config --cflags qzlex731) "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
    "$tests/install/consumer/print_text.c" -ldl || fail "the pkg-config host does not build"
-[ "$("$work/pc_print_text" en 4 2>&1)" = "CLI disconnect failed: %s" ] || fail "the pkg-config host did not print key 4 of en"
+[ "$("$work/pc_print_text" en 4 2>&1)" = "$en_4" ] || fail "the pkg-config host did not print key 4 of en"
 unset PKG_CONFIG_PATH
 
 # The licence is in each package's copyright file, nowhere else.

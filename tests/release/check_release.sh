@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks a release folder as a host team receives it:
 #   - SHA256SUMS verifies every archive, and names each archive there;
-#   - each archive unpacks to exactly the files of <system>.files, every
-#     member owned by 0/0 and dated SOURCE_DATE_EPOCH (when given);
+#   - each archive unpacks to exactly the files of <system>.files (whose
+#     line with {edition} stands for one module per edition of
+#     catalog/editions.txt), every member owned by 0/0 and dated
+#     SOURCE_DATE_EPOCH (when given);
 #   - modules and tools carry no symbol table and no debug section, the
 #     Linux modules keep their .qzversion section;
 #   - each binary's debug file is where the debugger looks (ELF: its
@@ -94,7 +96,8 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   root="$unpacked/main/$top"
   [ -d "$root" ] || { fail "$name does not unpack to $top/"; continue; }
   (cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/files"
-  diff -u "$here/$system.files" "$work/files" >&2 || fail "$name: not the files of $system.files"
+  expected=$(bash "$here/expected_files.sh" "$system") || { fail "$name: no list of its files"; continue; }
+  diff -u <(echo "$expected") "$work/files" >&2 || fail "$name: not the files of $system.files"
 
   # Every binary: stripped, and its debug file found the debugger's way.
   debug_files=0
@@ -154,9 +157,12 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   # shellcheck disable=SC2046
   cc $(pkg-config --cflags qzlex731) "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
      "$here/../install/consumer/print_text.c" -ldl || fail "the pkg-config consumer does not build"
-  [ "$("$work/pc_print_text" en 4 2>&1)" = "CLI disconnect failed: %s" ] ||
+  # Key 4 of en is its English text as the archive's master gives it.
+  en_4=$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$root/bin/qzcat" number 4 2>/dev/null) ||
+    fail "$name: the unpacked qzcat cannot read its master"
+  [ "$("$work/pc_print_text" en 4 2>&1)" = "$en_4" ] ||
     fail "$name: the pkg-config consumer did not print key 4 of en"
-  [ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$root/bin/qzcat" en 4)" = "CLI disconnect failed: %s" ] ||
+  [ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$root/bin/qzcat" en 4)" = "$en_4" ] ||
     fail "$name: the unpacked qzcat did not find its modules"
   unset PKG_CONFIG_PATH
   # The modules were stamped with the release time, and their identifier
