@@ -74,14 +74,14 @@ export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
 if [ -n "$(git status --porcelain --untracked-files=no 2>/dev/null)" ]; then
   echo "release: warning: the work tree has uncommitted changes; the release is not of a commit" >&2
 fi
-# The source archive is the commit's: its catalogs must be the ones built.
-scripts/catalog_in_snapshot.sh release HEAD || die "the release would not be of the work tree's catalogs (above)"
 
 # A release says what it brings: NEWS.md needs a section for this version.
 project_version=$(sed -n 's/^project(qzlex731 VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$project_version" ] || die "no project(qzlex731 VERSION ...) in CMakeLists.txt"
 [ -f NEWS.md ] && awk -v v="$project_version" '$1 == "##" && $2 == v { found = 1 } END { exit !found }' NEWS.md ||
   die "NEWS.md has no section '## $project_version'; write the release notes of $project_version first"
+# The source archive is the commit's: its catalogs must be the ones built.
+scripts/catalog_in_snapshot.sh release HEAD || die "the release would not be of the work tree's catalogs (above)"
 
 dist="${QZLEX_DIST_DIR:-dist}"
 mkdir -p "$dist" || die "cannot make $dist"

@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; status=1; }
 repo="$work/repo"
 mkdir -p "$repo/scripts" "$repo/catalog"
 cp "$source_dir/scripts/deb.sh" "$source_dir/scripts/release.sh" "$source_dir/scripts/catalog_in_snapshot.sh" "$repo/scripts/"
-cp "$source_dir/CMakeLists.txt" "$source_dir/.gitignore" "$repo/"
+cp "$source_dir/CMakeLists.txt" "$source_dir/NEWS.md" "$source_dir/.gitignore" "$repo/"
 printf 'fr | French | | | |\n' >"$repo/catalog/editions.txt"
 printf 'msgid ""\nmsgstr ""\n' >"$repo/catalog/fr.po"
 git -C "$repo" init -q
