@@ -41,6 +41,10 @@ field_is() { # <deb> <field> <expected>
   [ "$value" = "$3" ] || fail "$(basename "$1"): $2 is '$value', not '$3'"
 }
 field_is "$modules" Multi-Arch same
+# The description names the editions of the table, in its order.
+editions=$(cmake -DEDITIONS="$tests/../catalog/editions.txt" -P "$tests/../cmake/EditionTable.cmake" 2>&1 | tr '\n' ' ')
+grep -qF "(${editions% })," <<<"$(dpkg-deb -f "$modules" Description)" ||
+  fail "$(basename "$modules"): the description does not name the editions (${editions% }): $(dpkg-deb -f "$modules" Description)"
 field_is "$dev" Multi-Arch same
 depends_on_modules() { # <deb>: an exact dependency on the modules of its version
   grep -qE "(^|, )qzlex731-modules \(= $version\)(,|\$)" <<<"$(dpkg-deb -f "$1" Depends)" ||
