@@ -106,6 +106,36 @@ function(qzlex_add_install_rules)
   string(JOIN " " QZLEX_PC_EDITIONS ${QZLEX_INSTALLED_EDITIONS})
   configure_file(cmake/qzlex731.pc.in "${PROJECT_BINARY_DIR}/qzlex731.pc" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/qzlex731.pc" DESTINATION "${pc_dir}" COMPONENT development)
+  # pkg-config cannot look, so the installed file's editions are those whose
+  # module is in the module folder then: none for the development files
+  # alone (a -dev package without its runtime one), and written again when
+  # the modules are installed after them.
+  set(pc_file "${pc_dir}/qzlex731.pc")
+  set(module_suffix "${CMAKE_SHARED_LIBRARY_SUFFIX}")
+  string(CONFIGURE [=[
+    set(_qzlex_pc "@pc_file@")
+    set(_qzlex_modules "@QZLEX_INSTALL_MODULEDIR@")
+    foreach(_qzlex_path IN ITEMS _qzlex_pc _qzlex_modules)
+      if(NOT IS_ABSOLUTE "${${_qzlex_path}}")
+        set(${_qzlex_path} "${CMAKE_INSTALL_PREFIX}/${${_qzlex_path}}")
+      endif()
+      set(${_qzlex_path} "$ENV{DESTDIR}${${_qzlex_path}}")
+    endforeach()
+    if(EXISTS "${_qzlex_pc}")
+      set(_qzlex_found "")
+      foreach(_qzlex_locale IN ITEMS @QZLEX_INSTALLED_EDITIONS@)
+        if(EXISTS "${_qzlex_modules}/qzlex731${_qzlex_locale}@module_suffix@")
+          list(APPEND _qzlex_found ${_qzlex_locale})
+        endif()
+      endforeach()
+      list(JOIN _qzlex_found " " _qzlex_found)
+      file(READ "${_qzlex_pc}" _qzlex_content)
+      string(REGEX REPLACE "\neditions=[^\n]*" "\neditions=${_qzlex_found}" _qzlex_content "${_qzlex_content}")
+      file(WRITE "${_qzlex_pc}" "${_qzlex_content}")
+    endif()
+  ]=] editions_code @ONLY)
+  install(CODE "${editions_code}" COMPONENT development)
+  install(CODE "${editions_code}" COMPONENT modules)
 
 
   # The host kit: qzlex731::hostkit, the loader that checks a module file and
