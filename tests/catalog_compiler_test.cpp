@@ -204,7 +204,8 @@ const BadEdition bad_editions[] = {
     {"closing_line_break.po", "de", "closing_line_break.po:9:1: error: de key 120: must end with %n"},
     {"bare_one.po", "de", "bare_one.po:9:1: error: de key 86: must hold \"%1 \""},
     {"option_word.po", "de", "option_word.po:9:1: error: de key 21: the option word DBINDEX=NO must stand unchanged"},
-    {"character_not_allowed.po", "de", "character_not_allowed.po:9:31: error: de key 3: character U+00F6 (\xc3\xb6) is not used in the German edition"},
+    {"character_not_allowed.po", "de", "character_not_allowed.po:9:31: error: de key 3: character U+00F6 (\xc3\xb6) is not used in the German edition; "
+     "the edition table (editions.txt, line "},
     {"edition_control.po", "de", "edition_control.po:9:16: error: de key 3: control character U+0009"},
     {"byte_order_mark.po", "de", "byte_order_mark.po:9:9: error: de key 3: byte-order mark"},
     {"stale_msgid.po", "de", "stale_msgid.po:8:18: error: de key 3: msgid is not the master's English text"},
