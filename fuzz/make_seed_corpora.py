@@ -61,6 +61,18 @@ def excerpt(path):
     return "".join(header) + "".join("\n" + "".join(b) for b in kept)
 
 
+def master_texts():
+    """The master's English texts by key, as written in it (escapes kept)."""
+    text = (root / "catalog" / "messages.pot").read_text(encoding="utf-8")
+    texts = {}
+    for block in entries(text):
+        key = key_of(block)
+        m = re.search(r'msgid ((?:"(?:[^"\\]|\\.)*"\s*)+)msgstr', "".join(block))
+        if key is not None and m is not None:
+            texts[key] = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1)))
+    return texts
+
+
 def fresh(name):
     d = corpus / name
     shutil.rmtree(d, ignore_errors=True)
@@ -72,11 +84,13 @@ def po_rules():
     d = fresh("fuzz_po_rules")
     fixtures = root / "tests" / "fixtures"
     shutil.copy(fixtures / "sparse_tables.pot", d / "fixture_sparse_tables.pot")
-    for f in sorted((root / "catalog").glob("*.po*")):
+    # The catalogs, not an editor's backups (fr.po~) beside them.
+    for f in sorted((root / "catalog").glob("*.po")) + [root / "catalog" / "messages.pot"]:
         (d / f"catalog_{f.name}").write_text(excerpt(f), encoding="utf-8")
-    # Faults of line ends, comments and headers that editors produce.
+    # Faults of line ends, comments and headers that editors produce, on
+    # key 3 (one %s) with the master's wording.
     header = 'msgid ""\nmsgstr ""\n"Language: fr\\n"\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'
-    entry = 'msgctxt "1090:3"\nmsgid "CLI error trying to establish connection: %s"\nmsgstr "Erreur CLI : %s"\n'
+    entry = f'msgctxt "1090:3"\nmsgid "{master_texts()[3]}"\nmsgstr "Erreur CLI : %s"\n'
     reader = {
         "lone_cr": header + "#. note\r" + entry.replace("\n", "\r"),
         "crlf": (header + entry).replace("\n", "\r\n"),
@@ -96,14 +110,7 @@ def po_rules():
 
 def numbered_forms():
     d = fresh("fuzz_numbered_forms")
-    text = (root / "catalog" / "messages.pot").read_text(encoding="utf-8")
-    for block in entries(text):
-        key = key_of(block)
-        joined = "".join(block)
-        m = re.search(r'msgid ((?:"(?:[^"\\]|\\.)*"\s*)+)msgstr', joined)
-        if key is None or m is None:
-            continue
-        english = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1)))
+    for key, english in sorted(master_texts().items()):
         if "%" in english:
             (d / f"key_{key:03}").write_bytes(english.encode("ascii"))
     # Texts the master once accepted though no edition could number them.
