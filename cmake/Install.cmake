@@ -106,10 +106,12 @@ function(qzlex_add_install_rules)
   string(JOIN " " QZLEX_PC_EDITIONS ${QZLEX_INSTALLED_EDITIONS})
   configure_file(cmake/qzlex731.pc.in "${PROJECT_BINARY_DIR}/qzlex731.pc" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/qzlex731.pc" DESTINATION "${pc_dir}" COMPONENT development)
-  # pkg-config cannot look, so the installed file's editions are those whose
-  # module is in the module folder then: none for the development files
-  # alone (a -dev package without its runtime one), and written again when
-  # the modules are installed after them.
+  # Once the modules or the development files are in place: the module of an
+  # edition no longer built (left by an earlier install into this prefix)
+  # leaves the module folder, and, since pkg-config cannot look, the
+  # installed file's editions become those whose module is there: none for
+  # the development files alone (a -dev package without its runtime one),
+  # all of them once the modules are installed beside.
   set(pc_file "${pc_dir}/qzlex731.pc")
   set(module_suffix "${CMAKE_SHARED_LIBRARY_SUFFIX}")
   string(REPLACE "." "\\\\." suffix_pattern "${module_suffix}")
@@ -154,7 +156,6 @@ function(qzlex_add_install_rules)
   ]=] editions_code @ONLY)
   install(CODE "set(_qzlex_component development)\n${editions_code}" COMPONENT development)
   install(CODE "set(_qzlex_component modules)\n${editions_code}" COMPONENT modules)
-
 
   # The host kit: qzlex731::hostkit, the loader that checks a module file and
   # names the stage that failed, and a HostServices over malloc, for C++ and
