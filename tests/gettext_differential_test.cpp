@@ -144,15 +144,18 @@ struct Variant {
     Expect expect;
 };
 
-// Key 3 takes one %s. The variants of fr.po start from the catalog with its
-// fuzzy entries made untranslated and key 3 holding this translation, so
+// Key 3 takes one %s. The variants of a catalog start from it with its
+// fuzzy entries made untranslated and key 3 holding these translations, so
 // that they meet the same entry whatever the last msgmerge left in it.
 const std::string fr3 = "msgstr \"Erreur CLI lors de la tentative d'\xc3\xa9tablissement de la connexion : %s\"\n";
+const std::string ja3 = "msgstr \"\xe6\x8e\xa5\xe7\xb6\x9a\xe3\x81\xae\xe7\xa2\xba\xe7\xab\x8b\xe4\xb8\xad\xe3\x81\xab CLI "
+                        "\xe3\x82\xa8\xe3\x83\xa9\xe3\x83\xbc\xe3\x81\x8c\xe7\x99\xba\xe7\x94\x9f\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x97\xe3\x81\x9f: %s\"\n";
 
 std::string catalog_to_change(const std::string &name) {
     if (name == "messages.pot") return catalog(name);
     std::string po = testing_host::without_fuzzy_entries(catalog(name));
     if (name == "fr.po") set_msgstr(po, 3, fr3);
+    if (name == "ja.po") set_msgstr(po, 3, ja3);
     return po;
 }
 
