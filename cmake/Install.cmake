@@ -34,6 +34,9 @@ function(qzlex_install_relative var from to)
   set(${var} "${relative}" PARENT_SCOPE)
 endfunction()
 
+option(QZLEX_PKGCONFIG_RELOCATABLE
+  "Write the pkg-config file's paths relative to its own folder (off: under CMAKE_INSTALL_PREFIX, for a package of fixed prefix)" ON)
+
 function(_qzlex_pc_path out dir)
   if(IS_ABSOLUTE "${dir}")
     set(${out} "${dir}" PARENT_SCOPE)
@@ -88,10 +91,14 @@ function(qzlex_add_install_rules)
   # kit's library with what it needs (the C++ runtime, as it is written in
   # C++, and the loader's library), the module folder as the variable
   # moduledir, and the version. The paths are relative to the .pc file, so an
-  # unpacked release works wherever it lies.
+  # unpacked release works wherever it lies; a distribution's package, whose
+  # prefix is fixed, turns QZLEX_PKGCONFIG_RELOCATABLE off and gets plain
+  # paths under its prefix, which pkg-config recognises as the system's
+  # folders and leaves out of --cflags and --libs.
   set(pc_dir "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
-  if(IS_ABSOLUTE "${pc_dir}")
-    set(QZLEX_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  if(IS_ABSOLUTE "${pc_dir}" OR NOT QZLEX_PKGCONFIG_RELOCATABLE)
+    cmake_path(NORMAL_PATH CMAKE_INSTALL_PREFIX OUTPUT_VARIABLE QZLEX_PC_PREFIX)
+    string(REGEX REPLACE "(.)/$" "\\1" QZLEX_PC_PREFIX "${QZLEX_PC_PREFIX}")
   else()
     qzlex_install_relative(to_prefix "${pc_dir}" "")
     set(QZLEX_PC_PREFIX "\${pcfiledir}/${to_prefix}")
@@ -99,7 +106,9 @@ function(qzlex_add_install_rules)
   _qzlex_pc_path(QZLEX_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
   _qzlex_pc_path(QZLEX_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
   _qzlex_pc_path(QZLEX_PC_MODULEDIR "${QZLEX_INSTALL_MODULEDIR}")
-  set(QZLEX_PC_LIBS "-L\${libdir} -lqzlex731hostkit -lstdc++")
+  get_target_property(hostkit_runtime hostkit QZLEX_PC_LIBS)
+  list(JOIN hostkit_runtime " " hostkit_runtime)
+  set(QZLEX_PC_LIBS "-L\${libdir} -lqzlex731hostkit ${hostkit_runtime}")
   foreach(library IN LISTS CMAKE_DL_LIBS)
     string(APPEND QZLEX_PC_LIBS " -l${library}")
   endforeach()

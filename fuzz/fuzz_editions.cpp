@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "qzcc/edition_profile.h"
+#include "rules/edition_profile.h"
 #include "fuzz_catalogs.h"
-#include "qzcc/po_file.h"
+#include "rules/po_file.h"
 #include "qzlex731.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "qzcc/directives.h"
-#include "qzcc/edition.h"
+#include "notation/directives.h"
+#include "rules/edition.h"
 #include "fuzz_catalogs.h"
-#include "qzcc/master.h"
+#include "rules/master.h"
 
 namespace {
 

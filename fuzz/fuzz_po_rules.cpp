@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "qzcc/edition.h"
+#include "rules/edition.h"
 #include "fuzz_catalogs.h"
-#include "qzcc/master.h"
-#include "qzcc/po_file.h"
+#include "rules/master.h"
+#include "rules/po_file.h"
 #include "common/utf8.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "qzcc/edition.h"
+#include "rules/edition.h"
 #include "fuzz_catalogs.h"
-#include "qzcc/po_file.h"
+#include "rules/po_file.h"
 #include "qzlex731.h"
 
 namespace fuzz {

@@ -13,9 +13,9 @@
 
 #include "built_modules.h"
 #include "reviewed_catalog.h"
-#include "qzcc/diagnostics.h"
-#include "qzcc/directives.h"
-#include "qzcc/po_file.h"
+#include "rules/diagnostics.h"
+#include "notation/directives.h"
+#include "rules/po_file.h"
 #include "run_command.h"
 #include "common/text_escape.h"
 

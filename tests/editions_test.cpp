@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "catalog_reader.h"
-#include "qzcc/edition.h"
-#include "qzcc/edition_profile.h"
-#include "qzcc/master.h"
+#include "rules/edition.h"
+#include "rules/edition_profile.h"
+#include "rules/master.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalog_reader.h"
-#include "qzcc/po_file.h"
+#include "rules/po_file.h"
 
 namespace {
 

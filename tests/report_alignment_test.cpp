@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "built_modules.h"
-#include "qzcc/diagnostics.h"
-#include "qzcc/report_alignment.h"
+#include "rules/diagnostics.h"
+#include "rules/report_alignment.h"
 #include "run_command.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "qzcc/commands.h"
-#include "qzcc/diagnostics.h"
-#include "qzcc/directives.h"
-#include "qzcc/master.h"
+#include "rules/diagnostics.h"
+#include "notation/directives.h"
+#include "rules/master.h"
 #include "output_file/output_file.h"
 #include "qzlex731.h"
 #include "qzcc/table_writer.h"

@@ -6,13 +6,13 @@
 #include <iostream>
 #include <new>
 
-#include "qzcc/diagnostics.h"
-#include "qzcc/directives.h"
-#include "qzcc/edition.h"
-#include "qzcc/edition_profile.h"
-#include "qzcc/master.h"
+#include "rules/diagnostics.h"
+#include "notation/directives.h"
+#include "rules/edition.h"
+#include "rules/edition_profile.h"
+#include "rules/master.h"
 #include "output_file/output_file.h"
-#include "qzcc/po_file.h"
+#include "rules/po_file.h"
 #include "qzlex731.h"
 #include "qzcc/table_writer.h"
 #include "common/text_escape.h"

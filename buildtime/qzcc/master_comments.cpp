@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "qzcc/commands.h"
-#include "qzcc/diagnostics.h"
-#include "qzcc/directives.h"
-#include "qzcc/edition.h"
+#include "rules/diagnostics.h"
+#include "notation/directives.h"
+#include "rules/edition.h"
 #include "output_file/output_file.h"
-#include "qzcc/po_file.h"
+#include "rules/po_file.h"
 #include "qzlex731.h"
 
 namespace qzcc {

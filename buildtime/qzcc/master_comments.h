@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "qzcc/edition_profile.h"
-#include "qzcc/master.h"
+#include "rules/edition_profile.h"
+#include "rules/master.h"
 
 namespace qzcc {
 

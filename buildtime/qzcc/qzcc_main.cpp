@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "qzcc/check_command.h"
+#include "rules/check_command.h"
 #include "qzcc/commands.h"
 #include "qzcc/master_comments.h"
 #include "common/text_escape.h"

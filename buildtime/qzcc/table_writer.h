@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "qzcc/diagnostics.h"
-#include "qzcc/edition.h"
+#include "rules/diagnostics.h"
+#include "rules/edition.h"
 
 namespace qzcc {
 

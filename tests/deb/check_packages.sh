@@ -9,7 +9,8 @@
 #   - the packaged qzcat finds its modules and catalog sources relative to
 #     its own folder, and its man page is there;
 #   - a host project finds the unpacked -dev package with find_package and
-#     with pkg-config and prints a text;
+#     with pkg-config and prints a text; the .pc names the package's fixed
+#     prefix, so pkg-config's flags name no folder;
 #   - no licence file besides debian/copyright's.
 #
 #   tests/deb/check_packages.sh DIR
@@ -101,13 +102,22 @@ cmake -S "$tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$roo
   fail "the find_package host did not print key 1 of de"
 [ "$("$work/consumer/print_text_hostkit" de 1 2>&1)" = "%#1s table does not exist: %#2,31b.%#3,.31s" ] ||
   fail "the host kit host did not print key 1 of de"
-# ... and pkg-config, whose paths follow the .pc file wherever it lies.
+# ... and pkg-config. The package's .pc names its fixed prefix: the header
+# and the kit lie in the system's folders, which pkg-config leaves out of
+# the flags, and moduledir is the modules' folder as installed. Against the
+# unpacked tree the prefix is redefined.
 export PKG_CONFIG_PATH="$root/usr/lib/$triplet/pkgconfig"
+flags=" $(pkg-config --cflags --libs qzlex731) "
+case "$flags" in *" -I"* | *" -L"*) fail "pkg-config --cflags --libs names folders: $flags" ;; esac
+case "$flags" in *" -lqzlex731hostkit "*) ;; *) fail "pkg-config --libs does not link the host kit: $flags" ;; esac
 moduledir=$(pkg-config --variable=moduledir qzlex731)
-[ "$(cd "$moduledir" && pwd)" = "$module_dir" ] || fail "pkg-config moduledir is $moduledir, not $module_dir"
+[ "$moduledir" = "/usr/lib/$triplet/qzlex731" ] || fail "pkg-config moduledir is $moduledir, not /usr/lib/$triplet/qzlex731"
 [ "$(pkg-config --modversion qzlex731)" = "${version%%-*}" ] || fail "pkg-config gives version $(pkg-config --modversion qzlex731)"
+unpacked=(--define-variable=prefix="$root/usr")
+moduledir=$(pkg-config "${unpacked[@]}" --variable=moduledir qzlex731)
+[ "$moduledir" = "$module_dir" ] || fail "pkg-config moduledir under the unpacked prefix is $moduledir, not $module_dir"
 # shellcheck disable=SC2046
-cc $(pkg-config --cflags qzlex731) "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
+cc $(pkg-config "${unpacked[@]}" --cflags qzlex731) "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
    "$tests/install/consumer/print_text.c" -ldl || fail "the pkg-config host does not build"
 [ "$("$work/pc_print_text" en 4 2>&1)" = "$en_4" ] || fail "the pkg-config host did not print key 4 of en"
 unset PKG_CONFIG_PATH

@@ -21,7 +21,7 @@ step() { echo "bad_catalog_rebuild: $*"; }
 rm -rf "$scratch"
 mkdir -p "$scratch/src"
 # What configuring and building a module needs; tests and benchmarks are off.
-for part in CMakeLists.txt cmake include runtime catalog buildtime tools docs; do
+for part in CMakeLists.txt cmake include runtime catalog lib buildtime tools docs; do
   cp -R "$source_dir/$part" "$scratch/src/"
 done
 po="$scratch/src/catalog/$locale.po"

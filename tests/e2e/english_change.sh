@@ -17,7 +17,7 @@ step() { echo "english_change: $*"; }
 
 rm -rf "$scratch"
 mkdir -p "$scratch/src"
-for part in CMakeLists.txt LICENSE README.md cmake include runtime catalog buildtime tools docs tests fuzz; do
+for part in CMakeLists.txt LICENSE README.md cmake include runtime catalog lib buildtime tools docs tests fuzz; do
   cp -R "$source_dir/$part" "$scratch/src/"
 done
 catalog="$scratch/src/catalog"

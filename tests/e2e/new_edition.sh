@@ -19,7 +19,7 @@ step() { echo "new_edition: $*"; }
 
 rm -rf "$scratch"
 mkdir -p "$scratch/src"
-for part in CMakeLists.txt LICENSE README.md cmake include runtime catalog buildtime tools docs tests; do
+for part in CMakeLists.txt LICENSE README.md cmake include runtime catalog lib buildtime tools docs tests; do
   cp -R "$source_dir/$part" "$scratch/src/"
 done
 catalog="$scratch/src/catalog"

@@ -3,11 +3,16 @@
 # find_package, and runs it and the installed qzcat there: nothing may
 # depend on the build tree or on where the tree was first installed.
 #   cmake -DBUILD_DIR=... -DWORK=... [-DCONSUMER=... -DGENERATOR=...] [-DPATH_PREFIX=Z:]
-#         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."] [-DEXAMPLE_CC=... -DEXAMPLE_LDFLAGS=...]
+#         [-DOBJCOPY=...] [-DEXE_SUFFIX=.exe "-DRUNNER=wine;..."]
+#         [-DEXAMPLE_CC=... -DEXAMPLE_LDFLAGS=... -DEXAMPLE_C_COMPILER=... -DEXAMPLE_CXX_COMPILER=...
+#          -DEXAMPLE_OBJDUMP=...]
 #         -P install_and_consume.cmake
 # RUNNER starts a program of the build (wine for a Windows build); without
-# CONSUMER only the installed qzcat is tried, and the C example host only
-# when EXAMPLE_CC (the build's C compiler) is given. PATH_PREFIX turns a path of
+# CONSUMER only the installed qzcat is tried, and the example hosts only
+# when EXAMPLE_CC (the build's C compiler, for the Makefile) is given, and
+# with CMake when the cross compilers EXAMPLE_C_COMPILER and
+# EXAMPLE_CXX_COMPILER are too;
+# EXAMPLE_OBJDUMP lists the DLLs they import. PATH_PREFIX turns a path of
 # this machine into one the program sees (wine's drive Z:).
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/first-prefix")
@@ -105,6 +110,36 @@ endif()
 run("${CMAKE_COMMAND}" -E env --unset=QZLEX_CATALOG_DIR "QZLEX_MODULE_DIR=${native_moved}${sep}lib${sep}qzlex731"
     ${qzcat} en 4)
 expect("the installed qzcat, QZLEX_MODULE_DIR native" "${out}" "${en_4}")
+if(PATH_PREFIX)
+  # Extended-length paths (\\?\Z:\..., the form for paths past 260
+  # characters) as the folders, a module and a catalog.
+  set(long "\\\\?\\${native_moved}")
+  run("${CMAKE_COMMAND}" -E env "QZLEX_MODULE_DIR=${long}\\lib\\qzlex731" "QZLEX_CATALOG_DIR=${long}\\share\\qzlex731"
+      ${qzcat} en 4)
+  expect("the installed qzcat, extended-length folders" "${out}" "${en_4}")
+  run(${plain_env} ${qzcat} version "${long}\\lib\\qzlex731\\qzlex731de${module_suffix}")
+  if(NOT out MATCHES "InternalName +\"qzlex731de\"")
+    message(FATAL_ERROR "the installed qzcat version of an extended-length path printed:\n${out}")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env "QZLEX_CATALOG_DIR=${long}\\share\\qzlex731"
+                          ${qzcat} check "${long}\\データ\\fr.po"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT "${out}${err}" MATCHES "1 catalog checked, no error")
+    message(FATAL_ERROR "the installed qzcat check of an extended-length path ended with ${status}:\n${out}${err}")
+  endif()
+  # A folder named with '/' is shown with one separator, '\\', as every
+  # path qzcat.exe names.
+  foreach(variable IN ITEMS QZLEX_MODULE_DIR QZLEX_CATALOG_DIR)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env "${variable}=${PATH_PREFIX}${moved}/nowhere" ${qzcat} en 4
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    string(REPLACE "/" "\\" native_nowhere "${PATH_PREFIX}${moved}/nowhere")
+    string(FIND "${err}" "/" slash)
+    string(FIND "${err}" "${native_nowhere}" named)
+    if(NOT status EQUAL 1 OR NOT slash EQUAL -1 OR named EQUAL -1)
+      message(FATAL_ERROR "qzcat.exe, ${variable} with '/', ended with ${status}:\n${out}${err}")
+    endif()
+  endforeach()
+endif()
 
 # With the build and source trees hidden (a mount namespace, where the
 # system allows one), it works all the same. (No ';' in the script: CMake
@@ -138,20 +173,51 @@ if(NOT status EQUAL 1 OR NOT err MATCHES "no module file [^\n]*lonely.lib.qzlex7
   message(FATAL_ERROR "a lone qzcat ended with ${status}:\n${out}${err}")
 endif()
 
-# The C example host cross-built with pkg-config for a Windows build: the
-# kit loads a module from the folder named outside ASCII.
+# The example hosts cross-built for a Windows build, as the README shows and
+# with nothing but the kit's own link flags (no -static): the C one with
+# pkg-config (its Makefile) and with CMake in a C project, the C++ one with
+# CMake. Each must start where no mingw runtime DLL is installed (wine has
+# none on its path) and load a module from a folder of letters inside and
+# outside the ANSI code page, named natively and extended-length.
 if(EXAMPLE_CC)
+  set(zoe "${moved}/users/Zoë/Bücher/データ")
+  file(COPY "${moved}/lib/qzlex731/" DESTINATION "${zoe}")
+  string(REPLACE "/" "\\" native_zoe "${PATH_PREFIX}${zoe}")
   file(COPY "${moved}/share/doc/qzlex731/examples/c" DESTINATION "${WORK}/cross-example")
   find_program(MAKE NAMES make gmake REQUIRED)
   run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${moved}/lib/pkgconfig" "PKG_CONFIG_LIBDIR=${moved}/lib/pkgconfig"
       "${MAKE}" -C "${WORK}/cross-example/c" "CC=${EXAMPLE_CC}" "LDFLAGS=${EXAMPLE_LDFLAGS}")
-  run(${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" de 1)
-  expect("the cross-built C example" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
-  execute_process(COMMAND ${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" xx 1
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 1 OR NOT err MATCHES "example: file: cannot open [^\n]*wïn データ[^\n]*qzlex731xx${module_suffix}")
-    message(FATAL_ERROR "the cross-built C example on a missing module ended with ${status}:\n${out}${err}")
+  set(hosts "${WORK}/cross-example/c/example${EXE_SUFFIX}")
+  if(EXAMPLE_C_COMPILER AND EXAMPLE_CXX_COMPILER)
+    foreach(language IN ITEMS c cpp)
+      run("${CMAKE_COMMAND}" -S "${moved}/share/doc/qzlex731/examples/${language}" -B "${WORK}/cross-cmake-${language}"
+          -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${moved}" -DCMAKE_SYSTEM_NAME=Windows
+          "-DCMAKE_C_COMPILER=${EXAMPLE_C_COMPILER}" "-DCMAKE_CXX_COMPILER=${EXAMPLE_CXX_COMPILER}")
+      run("${CMAKE_COMMAND}" --build "${WORK}/cross-cmake-${language}")
+      list(APPEND hosts "${WORK}/cross-cmake-${language}/example${EXE_SUFFIX}")
+    endforeach()
   endif()
+  foreach(host IN LISTS hosts)
+    if(EXAMPLE_OBJDUMP)
+      # Only Windows' own DLLs: a mingw one would stop it on a clean Windows.
+      run("${EXAMPLE_OBJDUMP}" -p "${host}")
+      string(REGEX MATCHALL "DLL Name: [^\r\n]*" imports "${out}")
+      foreach(import IN LISTS imports)
+        if(NOT import MATCHES "^DLL Name: (KERNEL32|msvcrt|SHELL32|ADVAPI32|USER32|api-ms-win-[a-z0-9-]+)\\.dll$")
+          message(FATAL_ERROR "${host} needs a DLL that Windows does not have: ${import}")
+        endif()
+      endforeach()
+    endif()
+    foreach(folder IN ITEMS "${native_zoe}" "\\\\?\\${native_zoe}")
+      run(${RUNNER} "${host}" de 1 "${folder}")
+      expect("${host} de 1 ${folder}" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
+    endforeach()
+    execute_process(COMMAND ${RUNNER} "${host}" xx 1 "${native_zoe}"
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 1 OR NOT err MATCHES "example: file: cannot open [^\n]*Zoë.Bücher.データ.qzlex731xx${module_suffix}")
+      message(FATAL_ERROR "${host} on a missing module ended with ${status}:\n${out}${err}")
+    endif()
+  endforeach()
 endif()
 
 if(CONSUMER)
@@ -167,34 +233,50 @@ if(CONSUMER)
   endif()
 
   # The installed example hosts, built as their comments say: the C one
-  # with pkg-config alone (its Makefile), the C++ one with find_package.
+  # with pkg-config alone (its Makefile) and with CMake in a project of C
+  # alone, the C++ one with find_package. Each is told the module folder.
   run(${plain_env} ${qzcat} ja 3)
   set(ja_3 "${out}")
   set(examples "${moved}/share/doc/qzlex731/examples")
+  set(module_dir "${moved}/lib/qzlex731")
   file(COPY "${examples}/c" DESTINATION "${WORK}/example")
   find_program(MAKE NAMES make gmake REQUIRED)
   run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${moved}/lib/pkgconfig" "${MAKE}" -C "${WORK}/example/c")
-  run("${CMAKE_COMMAND}" -S "${examples}/cpp" -B "${WORK}/example/cpp" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${moved}")
-  run("${CMAKE_COMMAND}" --build "${WORK}/example/cpp")
-  foreach(example IN ITEMS c/example cpp/example)
-    run("${WORK}/example/${example}" de 1)
+  foreach(language IN ITEMS c cpp)
+    run("${CMAKE_COMMAND}" -S "${examples}/${language}" -B "${WORK}/example/cmake-${language}" -G "${GENERATOR}"
+        "-DCMAKE_PREFIX_PATH=${moved}")
+    run("${CMAKE_COMMAND}" --build "${WORK}/example/cmake-${language}")
+  endforeach()
+  string(ASCII 27 esc)
+  string(ASCII 7 bel)
+  foreach(example IN ITEMS c/example cmake-c/example cmake-cpp/example)
+    run("${WORK}/example/${example}" de 1 "${module_dir}")
     expect("the example ${example}" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
-    run("${WORK}/example/${example}" ja 3)
+    run("${WORK}/example/${example}" ja 3 "${module_dir}")
     expect("the example ${example}, ja 3" "${out}" "${ja_3}")
-    foreach(failure IN ITEMS "xx 1|1|example: file: cannot open [^\n]*/qzlex731xx.so"
-                             "de 168|1|example: no text for key 168 .status 0x803FC0DD."
-                             "de x|2|the KEY must be a decimal number" "de|2|usage: example LOCALE KEY")
+    foreach(failure IN ITEMS "xx 1 @DIR@|1|example: file: cannot open [^\n]*/qzlex731xx.so"
+                             "de 168 @DIR@|1|example: no text for key 168 .status 0x803FC0DD."
+                             "de x @DIR@|2|the KEY must be a decimal number" "de 1|2|usage: example LOCALE KEY MODULE_DIR")
       string(REPLACE "|" ";" failure "${failure}")
       list(GET failure 0 arguments)
       list(GET failure 1 expected_status)
       list(GET failure 2 expected_error)
       separate_arguments(arguments UNIX_COMMAND "${arguments}")
+      list(TRANSFORM arguments REPLACE "@DIR@" "${module_dir}")
       execute_process(COMMAND "${WORK}/example/${example}" ${arguments}
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
       if(NOT status EQUAL expected_status OR NOT err MATCHES "${expected_error}" OR NOT out STREQUAL "")
         message(FATAL_ERROR "the example ${example} ${arguments} ended with ${status}:\n${out}${err}")
       endif()
     endforeach()
+    # A hostile locale (a title change, a screen clear) reaches the
+    # terminal escaped.
+    execute_process(COMMAND "${WORK}/example/${example}" "${esc}]0;owned${bel}${esc}[2J" 1 "${module_dir}"
+      RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 1 OR NOT err MATCHES "qzlex731\\\\x1B\\]0;owned\\\\x07\\\\x1B\\[2J\\.so"
+       OR err MATCHES "[${esc}${bel}]")
+      message(FATAL_ERROR "the example ${example} with a hostile locale ended with ${status}:\n${out}${err}")
+    endif()
   endforeach()
 endif()
 file(REMOVE_RECURSE "${WORK}")

@@ -18,6 +18,7 @@ set(expect_development include/qzlex731.h lib/cmake/qzlex731/qzlex731Config.cmak
   lib/cmake/qzlex731/qzlex731ConfigVersion.cmake lib/cmake/qzlex731/qzlex731Targets.cmake
   lib/pkgconfig/qzlex731.pc share/doc/qzlex731/text-notation.md share/doc/qzlex731/key-arguments.md
   include/qzlex731/hostkit/host_kit.h include/qzlex731/hostkit/module_library.h
+  include/qzlex731/hostkit/utf8_arguments.h share/doc/qzlex731/examples/c/CMakeLists.txt
   share/doc/qzlex731/examples/c/example.c share/doc/qzlex731/examples/c/Makefile
   share/doc/qzlex731/examples/cpp/example.cpp share/doc/qzlex731/examples/cpp/CMakeLists.txt)
 set(expect_tools bin/qzcat bin/qzcc share/qzlex731/messages.pot share/qzlex731/editions.txt share/man/man1/qzcat.1

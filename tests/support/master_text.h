@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "built_modules.h"
-#include "qzcc/diagnostics.h"
-#include "qzcc/master.h"
+#include "rules/diagnostics.h"
+#include "rules/master.h"
 #include "qzlex731.h"
 
 namespace testing_host {

@@ -5,9 +5,11 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "qzlex731/hostkit/malloc_host.h"
 #include "qzlex731/hostkit/module_library.h"
+#include "qzlex731/hostkit/utf8_arguments.h"
 
 namespace hostkit = qzlex731::hostkit;
 
@@ -19,13 +21,6 @@ namespace {
 
 constexpr const char *out_of_memory = "out of memory";
 
-bool ends_in_separator(const std::string &path) {
-#if defined(_WIN32)
-    if (path.back() == '\\') return true;
-#endif
-    return path.back() == '/';
-}
-
 QzHostStage c_stage(hostkit::LoadStage stage) { return static_cast<QzHostStage>(stage); }
 
 static_assert(static_cast<int>(hostkit::LoadStage::loaded) == QZHOST_LOADED);
@@ -34,6 +29,7 @@ static_assert(static_cast<int>(hostkit::LoadStage::loader) == QZHOST_LOADER);
 static_assert(static_cast<int>(hostkit::LoadStage::bind_export) == QZHOST_BIND_EXPORT);
 static_assert(static_cast<int>(hostkit::LoadStage::creation_export) == QZHOST_CREATION_EXPORT);
 static_assert(static_cast<int>(hostkit::LoadStage::creation) == QZHOST_CREATION);
+static_assert(static_cast<int>(hostkit::LoadStage::handle) == QZHOST_HANDLE);
 
 } // namespace
 
@@ -57,9 +53,8 @@ QzHostModule *qzhost_load_edition(const char *module_dir, const char *locale) {
     try {
         const std::string name = locale != nullptr ? locale : "";
         // No folder means the working folder, never the loader's search path.
-        std::string path = module_dir != nullptr && *module_dir != '\0' ? module_dir : ".";
-        if (!ends_in_separator(path)) path += '/';
-        return qzhost_load((path + hostkit::module_file_name(name)).c_str(), hostkit::module_name(name).c_str());
+        const std::string path = hostkit::module_path(module_dir != nullptr ? module_dir : "", name);
+        return qzhost_load(path.c_str(), hostkit::module_name(name).c_str());
     } catch (...) {
         return nullptr;
     }
@@ -91,5 +86,31 @@ void *qzhost_symbol(const QzHostModule *module, const char *name) {
 }
 
 void qzhost_unload(QzHostModule *module) { delete module; }
+
+char **qzhost_utf8_arguments(int *argc, char **argv) {
+#if defined(_WIN32)
+    if (argc == nullptr) return argv;
+    // Kept for the whole process, as main's own argv is; made once, so a
+    // second call hands out the same array.
+    static std::vector<std::string> kept;
+    static std::vector<char *> pointers;
+    try {
+        if (pointers.empty()) {
+            kept = hostkit::utf8_arguments(*argc, argv);
+            for (std::string &argument : kept) pointers.push_back(argument.data());
+            pointers.push_back(nullptr);
+        }
+    } catch (...) {
+        kept.clear();
+        pointers.clear();
+        return argv;
+    }
+    *argc = static_cast<int>(kept.size());
+    return pointers.data();
+#else
+    (void)argc;
+    return argv;
+#endif
+}
 
 } // extern "C"

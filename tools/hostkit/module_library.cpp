@@ -1,11 +1,11 @@
 #include "qzlex731/hostkit/module_library.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <utility>
 
 #include "binfmt/module_file.h"
 #include "common/native_path.h"
+#include "common/text_escape.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -19,13 +19,32 @@ std::string module_name(const std::string &locale) { return QZ_MODULE_FAMILY + l
 
 std::string module_file_name(const std::string &locale) { return module_name(locale) + QZ_MODULE_FILE_SUFFIX; }
 
+std::string module_path(const std::string &module_dir, const std::string &locale) {
+    if (module_dir.empty()) return module_file_name(locale);
+#if defined(_WIN32)
+    constexpr char separator = '\\';
+    const bool ends_in_separator = module_dir.back() == '\\' || module_dir.back() == '/';
+#else
+    constexpr char separator = '/';
+    const bool ends_in_separator = module_dir.back() == '/';
+#endif
+    return ends_in_separator ? module_dir + module_file_name(locale) : module_dir + separator + module_file_name(locale);
+}
+
 std::string loader_path(const std::string &path) {
 #if defined(_WIN32)
-    // Only a full path keeps LoadLibrary from searching.
+    // Only a full path keeps LoadLibrary from searching. GetFullPathNameW
+    // takes an extended-length path as it is, where mingw's
+    // std::filesystem::absolute makes \\?\Z:\x into Z:\?\Z:\x.
     if (path.empty()) return path;
-    std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(native_path::from_utf8(path), ec);
-    return ec ? ".\\" + path : native_path::to_utf8(full);
+    const std::wstring wide = native_path::widen(path);
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (n == 0) return ".\\" + path;
+        if (n < full.size()) return native_path::narrow(full.data(), n);
+        full.resize(n); // n counts the terminating NUL when the buffer was short
+    }
 #else
     if (path.empty() || path.find('/') != std::string::npos) return path;
     return "./" + path;
@@ -44,6 +63,14 @@ const char *stage_name(LoadStage stage) {
     }
     return "?";
 }
+
+namespace {
+
+// An error quotes a path and the loader's words, and callers print it as it
+// is: whatever could drive a terminal is escaped here, once.
+std::string shown(const std::string &error) { return common::escape_bytes(error); }
+
+} // namespace
 
 ModuleLibrary::ModuleLibrary(ModuleLibrary &&other) noexcept { *this = std::move(other); }
 
@@ -75,7 +102,7 @@ void *ModuleLibrary::symbol(const char *name) const {
 bool ModuleLibrary::fail(LoadStage stage, const std::string &error) {
     unload();
     stage_ = stage;
-    error_ = error;
+    error_ = shown(error);
     return false;
 }
 
@@ -137,7 +164,7 @@ const char *broken_field(const CatalogHandle &handle) {
 CatalogHandle *ModuleLibrary::open_catalog(HostServices *host, void *creation_argument) {
     auto refuse = [&](LoadStage stage, const std::string &error) -> CatalogHandle * {
         stage_ = stage;
-        error_ = error;
+        error_ = shown(error);
         return nullptr;
     };
     // After a failed load, its stage and error still name the cause.

@@ -46,10 +46,14 @@ std::string from_build_paths(const fs::path &program_dir, const std::string &key
     return "";
 }
 
+// With the platform's separator throughout (a no-op but on Windows), so a
+// message shows one separator in a path.
+std::string preferred(const std::string &path) { return native_path::to_utf8(native_path::from_utf8(path).make_preferred()); }
+
 std::string locate(const char *variable, const char *key, const char *installed_relative) {
-    if (auto value = native_path::environment(variable); value && !value->empty()) return *value;
+    if (auto value = native_path::environment(variable); value && !value->empty()) return preferred(*value);
     const fs::path dir = program_path().parent_path();
-    if (dir.empty()) return installed_relative; // only relative to the working folder, then
+    if (dir.empty()) return preferred(installed_relative); // only relative to the working folder, then
     if (std::string built = from_build_paths(dir, key); !built.empty()) return built;
     return native_path::to_utf8((dir / installed_relative).lexically_normal());
 }

@@ -4,7 +4,8 @@
 //     the build writes beside its programs and which is never installed;
 //  3. otherwise beside the program as installed: the install layout's
 //     relative path from the program's folder, fixed at configure time.
-// No program carries a build-tree path of its own.
+// No program carries a build-tree path of its own. On Windows each comes
+// with '\\' as its separator.
 #pragma once
 
 #include <string>

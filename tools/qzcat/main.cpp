@@ -12,16 +12,17 @@
 #include <vector>
 
 #include "qzcat/arguments.h"
-#include "qzcc/check_command.h"
-#include "qzcc/directives.h"
-#include "qzcc/edition.h"
-#include "qzcc/edition_profile.h"
+#include "rules/check_command.h"
+#include "notation/directives.h"
+#include "rules/edition.h"
+#include "rules/edition_profile.h"
 #include "qzcat/locations.h"
-#include "qzcc/master.h"
+#include "rules/master.h"
 #include "qzcat/open_edition.h"
 #include "qzcat/output.h"
+#include "common/native_path.h"
 #include "common/text_escape.h"
-#include "qzcat/utf8_arguments.h"
+#include "qzlex731/hostkit/utf8_arguments.h"
 #include "qzcat/version_view.h"
 
 namespace {
@@ -53,7 +54,11 @@ int usage_error(const std::string &message) {
     return 2;
 }
 
-std::string catalog_file(const char *name) { return qzlex731::hostkit::catalog_directory() + "/" + name; }
+// Joined with the platform's separator, so a message shows one in a path
+// and an extended-length folder (\\?\Z:\...) stays one.
+std::string catalog_file(const char *name) {
+    return native_path::to_utf8(native_path::from_utf8(qzlex731::hostkit::catalog_directory()) / name);
+}
 
 // The editions table, or nothing when it cannot be read (then said why).
 std::optional<std::vector<qzcc::EditionProfile>> editions() {
@@ -238,7 +243,7 @@ bool names_a_file(const std::string &s) {
 int version(const std::string &what) {
     if (names_a_file(what)) return qzcat::show_version(what);
     if (const int status = check_locale(what)) return status;
-    return qzcat::show_version(qzlex731::hostkit::module_directory() + "/" + qzlex731::hostkit::module_file_name(what));
+    return qzcat::show_version(qzlex731::hostkit::module_path(qzlex731::hostkit::module_directory(), what));
 }
 
 int run(const std::vector<std::string> &operands) {
@@ -266,7 +271,9 @@ int run(const std::vector<std::string> &operands) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const qzcat::CommandLine line = qzcat::parse_command_line(qzcat::utf8_arguments(argc, argv));
+    std::vector<std::string> arguments = qzlex731::hostkit::utf8_arguments(argc, argv);
+    if (!arguments.empty()) arguments.erase(arguments.begin()); // the program's name
+    const qzcat::CommandLine line = qzcat::parse_command_line(arguments);
     if (!line.error.empty()) return usage_error(line.error);
     if (line.help) return qzcat::finish(help());
     if (line.version) {

@@ -10,8 +10,7 @@
 namespace qzcat {
 
 bool OpenEdition::open(const std::string &directory, const std::string &locale, HostServices *host) {
-    path_ = qzlex731::hostkit::loader_path(
-        native_path::to_utf8(native_path::from_utf8(directory) / qzlex731::hostkit::module_file_name(locale)));
+    path_ = qzlex731::hostkit::loader_path(qzlex731::hostkit::module_path(directory, locale));
     // Only a file that is not there is "not built"; one that cannot be
     // looked at (a symlink loop, a folder we may not enter) is left to the
     // load, which says why.

@@ -1,9 +1,11 @@
-/* example LOCALE KEY: prints the text of KEY in the installed edition
- * LOCALE, through the host kit's C interface. It is built with pkg-config
- * alone; `make` here does it:
- *   cc example.c $(pkg-config --cflags qzlex731) \
- *      -DMODULE_DIR=\"$(pkg-config --variable=moduledir qzlex731)\" \
- *      $(pkg-config --libs qzlex731) -o example */
+/* example LOCALE KEY MODULE_DIR: prints the text of KEY in the edition
+ * LOCALE, whose module lies in MODULE_DIR, through the host kit's C
+ * interface. The folder is named when the program runs, not when it is
+ * built, so the program may be moved and the modules too; where they are
+ * installed, `pkg-config --variable=moduledir qzlex731` says:
+ *   ./example de 1 "$(pkg-config --variable=moduledir qzlex731)"
+ * It is built with pkg-config alone; `make` here does it:
+ *   cc example.c $(pkg-config --cflags qzlex731) $(pkg-config --libs qzlex731) -o example */
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,8 +13,11 @@
 #include <qzlex731/hostkit/host_kit.h>
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: example LOCALE KEY\n");
+    /* The kit takes file names in UTF-8; on Windows main's argv is in the
+     * ANSI code page, which may not hold the folder's letters. */
+    argv = qzhost_utf8_arguments(&argc, argv);
+    if (argc != 4) {
+        fprintf(stderr, "usage: example LOCALE KEY MODULE_DIR\n");
         return 2;
     }
     char *end = NULL;
@@ -23,7 +28,7 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    QzHostModule *module = qzhost_load_edition(MODULE_DIR, argv[1]);
+    QzHostModule *module = qzhost_load_edition(argv[3], argv[1]);
     CatalogHandle *handle = qzhost_open_catalog(module, qzhost_malloc_services(), NULL);
     int status = 1;
     if (handle == NULL) {

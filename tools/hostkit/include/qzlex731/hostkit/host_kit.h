@@ -13,7 +13,8 @@
  *   if (h) h->destroy(h);
  *   qzhost_unload(m);
  *
- * File names are UTF-8, on Windows too.
+ * File names are UTF-8, on Windows too (qzhost_utf8_arguments gives main's
+ * arguments so).
  */
 #ifndef QZLEX731_HOST_KIT_H
 #define QZLEX731_HOST_KIT_H
@@ -31,7 +32,8 @@ typedef enum QzHostStage {
     QZHOST_LOADER = 2,          /* the platform loader refused it (its reason is in the error) */
     QZHOST_BIND_EXPORT = 3,     /* no qzextent or qzextver */
     QZHOST_CREATION_EXPORT = 4, /* no export named like the module */
-    QZHOST_CREATION = 5         /* no handle: nothing loaded, or the creation export failed */
+    QZHOST_CREATION = 5,        /* no handle: nothing loaded, or the creation export failed */
+    QZHOST_HANDLE = 6           /* the module's handle breaks the contract (no magic, a null slot) */
 } QzHostStage;
 
 typedef struct QzHostModule QzHostModule;
@@ -52,10 +54,12 @@ QzHostModule *qzhost_load(const char *path, const char *creation_export);
 QzHostModule *qzhost_load_edition(const char *module_dir, const char *locale);
 
 QzHostStage qzhost_stage(const QzHostModule *module);
-/* "loaded", "file", "loader", "bind export", "creation export", "creation". */
+/* "loaded", "file", "loader", "bind export", "creation export", "creation",
+ * "handle"; "?" for a value that is no stage. */
 const char *qzhost_stage_name(QzHostStage stage);
-/* A sentence naming the file and the cause; "" after success. Valid until
- * the next call on the module. */
+/* A sentence naming the file and the cause; "" after success. Every byte
+ * that could drive a terminal (of the path, the loader's words) is shown
+ * escaped, \xHH. Valid until the next call on the module. */
 const char *qzhost_error(const QzHostModule *module);
 
 /* Binds the loaded module to `host` and creates a handle with
@@ -69,6 +73,15 @@ void *qzhost_symbol(const QzHostModule *module, const char *name);
 
 /* Unloads the module and frees `module`; NULL is ignored. */
 void qzhost_unload(QzHostModule *module);
+
+/* main's arguments in UTF-8, as the kit takes file names:
+ *   int main(int argc, char **argv) { argv = qzhost_utf8_arguments(&argc, argv); ...
+ * On Windows argv holds them in the ANSI code page, where a letter outside
+ * it is already lost, so they are read again from the wide command line and
+ * *argc becomes their count; elsewhere, or when that cannot be done (no
+ * memory), argv itself is returned. The array ends in NULL and lasts as
+ * long as the process. */
+char **qzhost_utf8_arguments(int *argc, char **argv);
 
 #ifdef __cplusplus
 }

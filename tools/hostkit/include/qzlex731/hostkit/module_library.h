@@ -13,11 +13,17 @@ namespace qzlex731::hostkit {
 // ("qzlex731en.so", "qzlex731en.dll").
 std::string module_name(const std::string &locale);
 std::string module_file_name(const std::string &locale);
+// The file of the module of `locale` in the folder `module_dir`, joined with
+// the platform's separator (on Windows '\\', the only one an extended-length
+// folder, \\?\Z:\..., takes); an empty folder gives the bare file name,
+// which load() takes in the current folder.
+std::string module_path(const std::string &module_dir, const std::string &locale);
 
 // The path the loader is handed for `path`: the same file the checks read.
 // A name without a folder ("qzlex731en.so") is one the loader would look
-// for on its search path, so it becomes "./qzlex731en.so" (on Windows an
-// absolute path, since LoadLibrary searches relative ones too).
+// for on its search path, so it becomes "./qzlex731en.so" (on Windows the
+// full path, with '\\' throughout, since LoadLibrary searches relative ones
+// too; an extended-length path, \\?\Z:\..., stays as it is).
 std::string loader_path(const std::string &path);
 
 // Where loading a module stopped.
@@ -49,8 +55,9 @@ public:
     // resolves qzextent, qzextver and the creation export `creation_export`
     // ("qzlex731en"; empty to resolve none, for a host that wants only
     // qzvercn1's record). On failure returns false, with the stage in
-    // stage() and a sentence naming the file in error(); path() is the
-    // file as handed to the loader.
+    // stage() and a sentence naming the file in error(), every byte that
+    // is not printable shown escaped (\xHH); path() is the file as handed
+    // to the loader, as it is.
     bool load(const std::string &path, const std::string &creation_export);
     void unload();
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "qzcc/diagnostics.h"
-#include "qzcc/edition_profile.h"
-#include "qzcc/master.h"
-#include "qzcc/po_file.h"
+#include "rules/diagnostics.h"
+#include "rules/edition_profile.h"
+#include "rules/master.h"
+#include "rules/po_file.h"
 
 namespace qzcc {
 

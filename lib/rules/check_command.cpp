@@ -1,13 +1,13 @@
-#include "qzcc/check_command.h"
+#include "rules/check_command.h"
 
 #include <iostream>
 
 #include "common/native_path.h"
-#include "qzcc/diagnostics.h"
-#include "qzcc/edition.h"
-#include "qzcc/edition_profile.h"
-#include "qzcc/master.h"
-#include "qzcc/po_file.h"
+#include "rules/diagnostics.h"
+#include "rules/edition.h"
+#include "rules/edition_profile.h"
+#include "rules/master.h"
+#include "rules/po_file.h"
 
 namespace qzcc {
 namespace {

@@ -1,4 +1,4 @@
-#include "qzcc/po_file.h"
+#include "rules/po_file.h"
 
 #include <algorithm>
 #include <optional>

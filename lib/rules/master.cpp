@@ -1,12 +1,12 @@
-#include "qzcc/master.h"
+#include "rules/master.h"
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 
-#include "qzcc/directives.h"
-#include "qzcc/po_file.h"
-#include "qzcc/po_header.h"
+#include "notation/directives.h"
+#include "rules/po_file.h"
+#include "rules/po_header.h"
 #include "qzlex731.h"
 #include "common/utf8.h"
 

@@ -1,4 +1,4 @@
-#include "qzcc/po_header.h"
+#include "rules/po_header.h"
 
 #include <optional>
 #include <string>

@@ -2,9 +2,9 @@
 // master and the editions are checked here, in one place.
 #pragma once
 
-#include "qzcc/diagnostics.h"
-#include "qzcc/edition_profile.h"
-#include "qzcc/po_file.h"
+#include "rules/diagnostics.h"
+#include "rules/edition_profile.h"
+#include "rules/po_file.h"
 
 namespace qzcc {
 

@@ -39,7 +39,7 @@
 #include <string_view>
 #include <vector>
 
-#include "qzcc/diagnostics.h"
+#include "rules/diagnostics.h"
 
 namespace qzcc {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "qzcc/diagnostics.h"
+#include "rules/diagnostics.h"
 
 namespace qzcc {
 

@@ -1,4 +1,4 @@
-#include "qzcc/diagnostics.h"
+#include "rules/diagnostics.h"
 
 #include <iostream>
 

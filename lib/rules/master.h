@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qzcc/diagnostics.h"
-#include "qzcc/po_file.h"
+#include "rules/diagnostics.h"
+#include "rules/po_file.h"
 
 namespace qzcc {
 

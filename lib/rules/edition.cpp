@@ -1,11 +1,11 @@
-#include "qzcc/edition.h"
+#include "rules/edition.h"
 
 #include <algorithm>
 #include <map>
 
-#include "qzcc/directives.h"
-#include "qzcc/report_alignment.h"
-#include "qzcc/po_header.h"
+#include "notation/directives.h"
+#include "rules/report_alignment.h"
+#include "rules/po_header.h"
 #include "common/utf8.h"
 
 namespace qzcc {

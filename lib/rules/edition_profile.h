@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "qzcc/diagnostics.h"
+#include "rules/diagnostics.h"
 
 namespace qzcc {
 

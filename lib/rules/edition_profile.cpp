@@ -1,9 +1,9 @@
-#include "qzcc/edition_profile.h"
+#include "rules/edition_profile.h"
 
 #include <charconv>
 #include <string_view>
 
-#include "qzcc/po_file.h"
+#include "rules/po_file.h"
 #include "qzlex731.h"
 #include "common/utf8.h"
 

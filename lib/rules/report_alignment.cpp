@@ -1,10 +1,10 @@
-#include "qzcc/report_alignment.h"
+#include "rules/report_alignment.h"
 
 #include <map>
 #include <optional>
 #include <vector>
 
-#include "qzcc/directives.h"
+#include "notation/directives.h"
 #include "common/utf8.h"
 
 namespace qzcc {

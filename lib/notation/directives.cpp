@@ -1,4 +1,4 @@
-#include "qzcc/directives.h"
+#include "notation/directives.h"
 
 #include <array>
 

@@ -1,0 +1,1 @@
+#include "qzcc/commands.h"

@@ -1,0 +1,2 @@
+#include "output_file/output_file.h"
+#include "rules/po_file.h"
