@@ -4,8 +4,9 @@
 # translate, and key 24, which some keep as English words with numbered
 # forms), qzcc comments writes the master's comments, msgmerge carries the
 # texts into every edition, the seeds are written again, and every suite
-# that reads the catalogs passes on the fuzzy entries that leaves, warned:
-# once after msgmerge --update, once after msgmerge --previous --update.
+# that reads the catalogs passes on the fuzzy entries that leaves, warned,
+# and so does e2e.bad_catalog_rebuild: once after msgmerge --update, once
+# after msgmerge --previous --update.
 #
 #   english_change.sh SOURCE_DIR SCRATCH_DIR GENERATOR MAKE_PROGRAM C_COMPILER CXX_COMPILER
 set -euo pipefail
@@ -73,5 +74,9 @@ for merge in "--update" "--previous --update"; do
   grep 'tests passed' "$scratch/ctest.log" | sed "s/^/english_change: msgmerge $merge: /"
   [ "$("$scratch/build/bin/qzcat" fr 3)" = "$("$scratch/build/bin/qzcat" number 3 2>/dev/null)" ] ||
     fail "fr key 3 is not the new English text while it is fuzzy"
+  # The end-to-end test that breaks the French catalog in a build of its own.
+  bash "$scratch/src/tests/e2e/bad_catalog_rebuild.sh" "$scratch/src" "$scratch/bad_catalog_rebuild" "$generator" \
+    "$make_program" "$c_compiler" "$cxx_compiler" >"$scratch/bad_catalog_rebuild.log" 2>&1 ||
+    { cat "$scratch/bad_catalog_rebuild.log" >&2; fail "e2e.bad_catalog_rebuild fails on the catalogs msgmerge $merge left"; }
 done
 rm -rf "$scratch"
