@@ -2,12 +2,14 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 
-# qzlex_read_editions(<editions.txt> <out-var> [<pseudo-out-var>])
+# qzlex_read_editions(<editions.txt> <out-var> [<pseudo-out-var> [<lines-var>]])
 #
-# The locales of the edition table, in table order: the released editions
-# in <out-var>, and the pseudo editions (the word "pseudo" among a line's
-# exceptions, its sixth column), which are built for testing hosts and
-# installed apart, in <pseudo-out-var>. It reads the lines the
+# The locales of the edition table, in table order: with <pseudo-out-var>,
+# the released editions in <out-var> and the pseudo editions (the word
+# "pseudo" among a line's exceptions, its sixth column), which are built
+# for testing hosts and installed apart, in <pseudo-out-var>; without it,
+# every edition in <out-var>. <lines-var> is the table line of each locale
+# of <out-var>, in the same order. It reads the lines the
 # way the catalog compiler does (qzcc editions): lines end at LF, CR LF or
 # CR; a line that is blank or begins with "#" (after blanks) is skipped;
 # any other is an edition whose first column, blanks around it ignored, is
@@ -45,6 +47,8 @@ function(qzlex_read_editions file out)
   set(locales "")
   set(released "")
   set(pseudo "")
+  set(lines "")
+  set(released_lines "")
   set(number 0)
   string(LENGTH "${content}" remaining)
   while(remaining GREATER 0 OR number EQUAL 0)
@@ -89,11 +93,13 @@ function(qzlex_read_editions file out)
     endif()
     list(APPEND locales "${locale}")
     # The exceptions column, read word by word as the compiler reads it.
+    list(APPEND lines ${number})
     if(line MATCHES "^[^|]*\\|[^|]*\\|[^|]*\\|[^|]*\\|[^|]*\\|(.*)$"
        AND CMAKE_MATCH_1 MATCHES "(^|[ \t])pseudo([ \t]|$)")
       list(APPEND pseudo "${locale}")
     else()
       list(APPEND released "${locale}")
+      list(APPEND released_lines ${number})
     endif()
   endwhile()
   if(NOT locales)
@@ -102,9 +108,22 @@ function(qzlex_read_editions file out)
   if(pseudo_out)
     set(${out} "${released}" PARENT_SCOPE)
     set(${pseudo_out} "${pseudo}" PARENT_SCOPE)
+    set(lines "${released_lines}")
   else()
     set(${out} "${locales}" PARENT_SCOPE)
   endif()
+  if(ARGC GREATER 3)
+    set(${ARGV3} "${lines}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# qzlex_master_language(<messages.pot> <out-var>): the Language of the
+# master's header, the one edition made from the master alone ("" if none).
+function(qzlex_master_language master out)
+  file(STRINGS "${master}" field REGEX "^\"Language: [^\\\"]*\\\\n\"$" LIMIT_COUNT 1)
+  string(REGEX REPLACE "^\"Language: ([^\\\"]*)\\\\n\"$" "\\1" language "${field}")
+  string(STRIP "${language}" language)
+  set(${out} "${language}" PARENT_SCOPE)
 endfunction()
 
 # Run as a script, it prints the locales: cmake -DEDITIONS=FILE -P EditionTable.cmake

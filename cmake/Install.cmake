@@ -152,7 +152,56 @@ function(qzlex_add_install_rules)
   string(JOIN " " QZLEX_PC_PSEUDO_EDITIONS ${QZLEX_INSTALLED_PSEUDO_EDITIONS})
   configure_file(cmake/qzlex731.pc.in "${PROJECT_BINARY_DIR}/qzlex731.pc" @ONLY)
   install(FILES "${PROJECT_BINARY_DIR}/qzlex731.pc" DESTINATION "${pc_dir}" COMPONENT development)
-
+  # Once the modules or the development files are in place: the module of an
+  # edition no longer built (left by an earlier install into this prefix)
+  # leaves the module folder, and, since pkg-config cannot look, the
+  # installed file's editions become those whose module is there: none for
+  # the development files alone (a -dev package without its runtime one),
+  # all of them once the modules are installed beside.
+  set(pc_file "${pc_dir}/qzlex731.pc")
+  set(module_suffix "${CMAKE_SHARED_LIBRARY_SUFFIX}")
+  string(REPLACE "." "\\\\." suffix_pattern "${module_suffix}")
+  string(CONFIGURE [=[
+    set(_qzlex_pc "@pc_file@")
+    set(_qzlex_editions @QZLEX_INSTALLED_EDITIONS@)
+    set(_qzlex_modules "@QZLEX_INSTALL_MODULEDIR@")
+    foreach(_qzlex_path IN ITEMS _qzlex_pc _qzlex_modules)
+      if(NOT IS_ABSOLUTE "${${_qzlex_path}}")
+        set(${_qzlex_path} "${CMAKE_INSTALL_PREFIX}/${${_qzlex_path}}")
+      endif()
+      set(${_qzlex_path} "$ENV{DESTDIR}${${_qzlex_path}}")
+    endforeach()
+    # A module of an edition no longer built (from an earlier install into
+    # this prefix) goes: the module folder holds exactly the editions.
+    if(_qzlex_component STREQUAL "modules")
+      file(GLOB _qzlex_installed LIST_DIRECTORIES false "${_qzlex_modules}/qzlex731*")
+      foreach(_qzlex_module IN LISTS _qzlex_installed)
+        get_filename_component(_qzlex_name "${_qzlex_module}" NAME)
+        if(_qzlex_name MATCHES "^qzlex731([a-z][a-z])@suffix_pattern@$")
+          # (No IN_LIST: the install script runs without the project's policies.)
+          list(FIND _qzlex_editions "${CMAKE_MATCH_1}" _qzlex_at)
+          if(_qzlex_at EQUAL -1)
+            message(STATUS "Removing: ${_qzlex_module} (edition ${CMAKE_MATCH_1} is no longer built)")
+            file(REMOVE "${_qzlex_module}")
+          endif()
+        endif()
+      endforeach()
+    endif()
+    if(EXISTS "${_qzlex_pc}")
+      set(_qzlex_found "")
+      foreach(_qzlex_locale IN LISTS _qzlex_editions)
+        if(EXISTS "${_qzlex_modules}/qzlex731${_qzlex_locale}@module_suffix@")
+          list(APPEND _qzlex_found ${_qzlex_locale})
+        endif()
+      endforeach()
+      list(JOIN _qzlex_found " " _qzlex_found)
+      file(READ "${_qzlex_pc}" _qzlex_content)
+      string(REGEX REPLACE "\neditions=[^\n]*" "\neditions=${_qzlex_found}" _qzlex_content "${_qzlex_content}")
+      file(WRITE "${_qzlex_pc}" "${_qzlex_content}")
+    endif()
+  ]=] editions_code @ONLY)
+  install(CODE "set(_qzlex_component development)\n${editions_code}" COMPONENT development)
+  install(CODE "set(_qzlex_component modules)\n${editions_code}" COMPONENT modules)
 
   # The host kit: qzlex731::hostkit, the loader that checks a module file and
   # names the stage that failed, and a HostServices over malloc, for C++ and

@@ -6,10 +6,12 @@
 # <module>.so, qzlex731<locale> by default. The module links nothing at all:
 # no C library, no start files, exactly its exports.
 #
-# PO defaults to catalog/<locale>.po when it exists. FIXTURE lets a test
-# catalog hold sets, gaps and empty texts that no real edition has. PSEUDO
-# makes a pseudo edition for testing hosts: its PO file is written into the
-# build tree by qzcc pseudo from the master, and its module is listed in
+# Without PO every text is the master's: only the master's own language and
+# fixtures are built so (catalog/CMakeLists.txt refuses any other edition
+# without its PO file, and so does qzcc). FIXTURE lets a test catalog hold
+# sets, gaps and empty texts that no real edition has. PSEUDO makes a
+# pseudo edition for testing hosts: its PO file is written into the build
+# tree by qzcc pseudo from the master, and its module is listed in
 # QZLEX_PSEUDO_EDITION_MODULES and _LOCALES, apart from the released ones.
 
 include("${CMAKE_CURRENT_LIST_DIR}/EditionTable.cmake")
@@ -74,8 +76,6 @@ function(qzlex_add_edition locale)
         "pseudo), whose catalog the build makes from the master; remove the file")
     endif()
     _qzlex_pseudo_catalog(${locale} "${master}" po)
-  elseif(NOT po AND EXISTS "${QZLEX_CATALOG_DIR}/${locale}.po")
-    set(po "${QZLEX_CATALOG_DIR}/${locale}.po")
   endif()
 
   _qzlex_edition_tables(${name} ${locale} "${master}" "${po}" "${ARG_FIXTURE}" tables)

@@ -61,6 +61,18 @@ def excerpt(path):
     return "".join(header) + "".join("\n" + "".join(b) for b in kept)
 
 
+def master_texts():
+    """The master's English texts by key, as written in it (escapes kept)."""
+    text = (root / "catalog" / "messages.pot").read_text(encoding="utf-8")
+    texts = {}
+    for block in entries(text):
+        key = key_of(block)
+        m = re.search(r'msgid ((?:"(?:[^"\\]|\\.)*"\s*)+)msgstr', "".join(block))
+        if key is not None and m is not None:
+            texts[key] = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1)))
+    return texts
+
+
 def fresh(name):
     d = corpus / name
     shutil.rmtree(d, ignore_errors=True)
@@ -72,11 +84,13 @@ def po_rules():
     d = fresh("fuzz_po_rules")
     fixtures = root / "tests" / "fixtures"
     shutil.copy(fixtures / "sparse_tables.pot", d / "fixture_sparse_tables.pot")
-    for f in sorted((root / "catalog").glob("*.po*")):
+    # The catalogs, not an editor's backups (fr.po~) beside them.
+    for f in sorted((root / "catalog").glob("*.po")) + [root / "catalog" / "messages.pot"]:
         (d / f"catalog_{f.name}").write_text(excerpt(f), encoding="utf-8")
-    # Faults of line ends, comments and headers that editors produce.
+    # Faults of line ends, comments and headers that editors produce, on
+    # key 3 (one %s) with the master's wording.
     header = 'msgid ""\nmsgstr ""\n"Language: fr\\n"\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'
-    entry = 'msgctxt "1090:3"\nmsgid "CLI error trying to establish connection: %s"\nmsgstr "Erreur CLI : %s"\n'
+    entry = f'msgctxt "1090:3"\nmsgid "{master_texts()[3]}"\nmsgstr "Erreur CLI : %s"\n'
     reader = {
         "lone_cr": header + "#. note\r" + entry.replace("\n", "\r"),
         "crlf": (header + entry).replace("\n", "\r\n"),
@@ -96,14 +110,7 @@ def po_rules():
 
 def numbered_forms():
     d = fresh("fuzz_numbered_forms")
-    text = (root / "catalog" / "messages.pot").read_text(encoding="utf-8")
-    for block in entries(text):
-        key = key_of(block)
-        joined = "".join(block)
-        m = re.search(r'msgid ((?:"(?:[^"\\]|\\.)*"\s*)+)msgstr', joined)
-        if key is None or m is None:
-            continue
-        english = "".join(re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1)))
+    for key, english in sorted(master_texts().items()):
         if "%" in english:
             (d / f"key_{key:03}").write_bytes(english.encode("ascii"))
     # Texts the master once accepted though no edition could number them.
@@ -115,8 +122,11 @@ def numbered_forms():
 
 def lookup():
     d = fresh("fuzz_lookup")
+    # The released editions, the modules the target loads (a pseudo edition,
+    # "pseudo" among a line's exceptions, is not among them).
     locales = [l.split("|")[0].strip() for l in (root / "catalog" / "editions.txt").read_text().splitlines()
-               if re.match(r"^[a-z][a-z]\s*\|", l)]
+               if re.match(r"^[a-z][a-z]\s*\|", l)
+               and not re.search(r"(^|\s)pseudo(\s|$)", (l.split("|") + [""] * 6)[5])]
     modules = ["fixture"] + locales
 
     def get(module, set_, key, null=False, second=False):
@@ -224,8 +234,28 @@ def editions():
         (d / name).write_bytes(text.encode("utf-8"))
 
 
+def text_notation():
+    # Hand-made texts for the kit's reader and renderer (see
+    # fuzz/fuzz_text_notation.cpp for how the target reads its input).
+    d = fresh("fuzz_text_notation")
+    seeds = {
+        "bad": b'I100% %q %#0s %#1*#2s %.s',
+        "key_001": b'\x01%s table does not exist: %31b.%.31s',
+        "key_026": b'\nUnable to set isolation level to %@*s.%n %s.',
+        "key_026_numbered": b'\x13Unable to set isolation level to %@#1*#2s.%n %#3s.',
+        "key_045_numbered": b'7Character data truncation before insert/load on ZAL variable name %#1,8b/table column %#2,.31s',
+        "key_086": b'.Internal error: %1 Unsupported engine function: %s',
+        "key_111_numbered": b'\x1c%#1s%n Using data file: %#2s%n Using log file:  %#3s%n Results for bulk load operation:%n %#4,@ld rows loaded.%n %#5,@ld rows skipped.%n %#6,@ld rows rejected.%n %#7,@ld rows deleted as duplicates.%n %#8,@ld rows committed.%n',
+        "key_124_zh": b'%%3z\xe5\x87\xba\xe9\x94\x99\xe7\x9a\x84\xe8\xa1\x8c\xe5\xb7\xb2\xe5\x82\xa8\xe5\xad\x98\xe5\x9c\xa8\xe5\xbc\x82\xe5\xb8\xb8\xe9\x94\x99\xe8\xaf\xaf\xe8\xa1\xa8\xe2\x80\x9c%*s\xe2\x80\x9d%w\xe4\xb8\xad\xe3\x80\x82',
+        "reordered": b'@%#3s %@#1*#2s %#2,@ll',
+    }
+    for name, data in seeds.items():
+        (d / name).write_bytes(data)
+
+
 po_rules()
 numbered_forms()
 lookup()
 binaries()
 editions()
+text_notation()

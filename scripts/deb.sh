@@ -7,7 +7,8 @@
 #   scripts/deb.sh
 #     QZLEX_DEB_JOBS  build jobs (default: 4)
 # The copy holds the committed tree plus uncommitted changes to tracked
-# files (git stash create), never build products or untracked files.
+# files (git stash create), never build products or untracked files; so it
+# refuses a work tree that holds a catalog file git does not track.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -17,6 +18,11 @@ case "${1:-}" in
   "") ;;
   *) echo "usage: scripts/deb.sh" >&2; exit 2 ;;
 esac
+
+# The packages are built from the tracked files: a catalog file git does not
+# track (a new edition's PO file) would be missing from them.
+snapshot=$(git stash create 2>/dev/null || true)
+scripts/catalog_in_snapshot.sh deb "${snapshot:-HEAD}" || die "the packages would not hold the catalogs of the work tree (above)"
 
 scripts/install-deps.sh deb
 export LC_ALL=C.UTF-8

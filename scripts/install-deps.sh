@@ -31,9 +31,11 @@ for group in "${groups[@]}"; do
   case "$group" in
     linux)
       # make and pkg-config: the install test builds the C example host with them;
-      # groff-base and mandoc: the man pages are checked with both.
+      # groff-base and mandoc: the man pages are checked with both; python3:
+      # the seed corpora are checked against their script; git: the snapshot
+      # checks of the package and release scripts run in a scratch repository.
       packages+=(cmake ninja-build g++ binutils gettext libgtest-dev googletest libicu-dev groff-base
-        mandoc libc-bin make pkg-config) ;;
+        mandoc libc-bin make pkg-config python3 git) ;;
     sanitize) packages+=(valgrind) ;;
     release) packages+=(zip unzip pkg-config) ;;
     deb)

@@ -5,7 +5,7 @@
 # debug files; the source archive of the commit; then SHA256SUMS over all
 # of them. Prints what it wrote. Refuses a version without release notes in
 # NEWS.md, a catalog with a fuzzy entry, a work tree with uncommitted
-# changes (but for --test-build) and a release folder that is not empty, so
+# changes (catalog files named first; but for --test-build) and a release folder that is not empty, so
 # that the folder holds exactly what one run made.
 #
 #   scripts/release.sh [--test-build] [PLATFORM...]   (default: every platform below)
@@ -134,6 +134,11 @@ project_version=$(sed -n 's/^project(qzlex731 VERSION \([0-9.]*\) .*/\1/p' CMake
 [ -n "$project_version" ] || die "no project(qzlex731 VERSION ...) in CMakeLists.txt"
 [ -f NEWS.md ] && awk -v v="$project_version" '$1 == "##" && $2 == v { found = 1 } END { exit !found }' NEWS.md ||
   die "NEWS.md has no section '## $project_version'; write the release notes of $project_version first"
+# The source archive is the commit's: its catalogs must be the ones built
+# (named here, before the other uncommitted changes are refused below).
+if [ "$test_build" -eq 0 ]; then
+  scripts/catalog_in_snapshot.sh release HEAD || die "the release would not be of the work tree's catalogs (above)"
+fi
 
 # A release is of a commit: the builds read the work tree, the source
 # archive holds the commit, and the two must be one.

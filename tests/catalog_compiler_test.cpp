@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "built_modules.h"
+#include "reviewed_catalog.h"
 #include "rules/diagnostics.h"
 #include "notation/directives.h"
 #include "rules/po_file.h"
@@ -57,6 +58,12 @@ std::string master_path() { return built_modules::catalog_dir() + "/messages.pot
 // project's master leaves every fixture edition as valid as it was.
 std::string edition_fixture_master() { return std::string(QZLEX_TEST_SOURCE_DIR) + "/fixtures/edition/master.pot"; }
 std::string editions_path() { return built_modules::catalog_dir() + "/editions.txt"; }
+// A real catalog to splice a fault into, its fuzzy entries made untranslated
+// (it builds to the same tables), so that every case finds its entry in the
+// plain layout whatever msgmerge last left in the catalog.
+std::string real_catalog(const std::string &locale) {
+    return testing_host::without_fuzzy_entries(read(built_modules::catalog_dir() + "/" + locale + ".po"));
+}
 
 // The 1-based line of the first occurrence of `needle`.
 std::size_t line_of(const std::string &text, const std::string &needle) {
@@ -222,7 +229,8 @@ const BadEdition bad_editions[] = {
     {"closing_line_break.po", "de", "closing_line_break.po:9:1: error: de key 120: must end with %n"},
     {"bare_one.po", "de", "bare_one.po:9:1: error: de key 86: must hold \"%1 \""},
     {"option_word.po", "de", "option_word.po:9:1: error: de key 21: the option word DBINDEX=NO must stand unchanged"},
-    {"character_not_allowed.po", "de", "character_not_allowed.po:9:31: error: de key 3: character U+00F6 (\xc3\xb6) is not used in the German edition"},
+    {"character_not_allowed.po", "de", "character_not_allowed.po:9:31: error: de key 3: character U+00F6 (\xc3\xb6) is not used in the German edition; "
+     "the edition table (editions.txt, line "},
     {"edition_control.po", "de", "edition_control.po:9:16: error: de key 3: control character U+0009"},
     {"byte_order_mark.po", "de", "byte_order_mark.po:9:9: error: de key 3: byte-order mark"},
     {"stale_msgid.po", "de", "stale_msgid.po:8:18: error: de key 3: msgid is not the master's English text"},
@@ -307,8 +315,9 @@ TEST_F(CompilerRun, CheckNoFuzzyRefusesEachFuzzyEntryNamingItsKey) {
 struct CatalogFault {
     const char *name;
     std::function<void(std::string &po)> put_in;
-    // The located line, with LINE standing for `line(po)`; empty when the
-    // catalog must compile to the tables of the clean file.
+    // The located line, with LINE standing for `line(po)` (and COLUMN for the
+    // column of the first CR on that line); empty when the catalog must
+    // compile to the tables of the clean file.
     std::string message;
     std::function<std::size_t(const std::string &po)> line;
 };
@@ -331,8 +340,8 @@ const std::vector<CatalogFault> &catalog_faults() {
         {"lone CRs inside one entry", [](std::string &po) { po = lone_crs_in_key_3(po, "msgctxt"); }, "", nullptr},
         {"lone CRs after the comments of an entry",
          [](std::string &po) { po = lone_crs_in_key_3(po, "#."); },
-         "fr.po:LINE:25: error: a comment ends in a lone CR, which gettext does not take as the end of the line",
-         [](const std::string &po) { return line_of(po, "#. Takes 1 argument: %s.\rmsgctxt \"1090:3\""); }},
+         "fr.po:LINE:COLUMN: error: a comment ends in a lone CR, which gettext does not take as the end of the line",
+         [](const std::string &po) { return line_of(po, "\rmsgctxt \"1090:3\""); }},
         {"CR LF line ends",
          [](std::string &po) {
              std::string out;
@@ -349,13 +358,11 @@ const std::vector<CatalogFault> &catalog_faults() {
          "fr.po:LINE:1: error: a comment inside an entry",
          [](const std::string &po) { return line_of(po, "msgctxt \"1090:3\"") + 1; }},
         {"an extracted comment between msgid and msgstr",
-         [](std::string &po) {
-             replace_once(po, "msgid \"CLI disconnect failed: %s\"\n", "msgid \"CLI disconnect failed: %s\"\n#. note\n");
-         },
+         [](std::string &po) { po.insert(po.find("\nmsgstr ", po.find("msgctxt \"1090:4\"\n")) + 1, "#. note\n"); },
          "fr.po:LINE:1: error: a comment inside an entry",
          [](const std::string &po) { return line_of(po, "#. note"); }},
         {"a comment between msgstr and its continued string",
-         [](std::string &po) { replace_once(po, "msgstr \"\"\n\"%#1s%n R", "msgstr \"\"\n# note\n\"%#1s%n R"); },
+         translate(123, "\"\n# note\n\"%#1s%n R"),
          "fr.po:LINE:1: error: a continued string must follow msgctxt, msgid or msgstr",
          [](const std::string &po) { return line_of(po, "# note") + 1; }},
         {"a second flag line",
@@ -364,8 +371,7 @@ const std::vector<CatalogFault> &catalog_faults() {
          [](const std::string &po) { return line_of(po, "#, c-format\nmsgctxt \"1090:3\""); }},
         {"the flags of an obsolete entry",
          [](std::string &po) {
-             replace_once(po, "#. Takes 1 argument: %s.\nmsgctxt \"1090:3\"",
-                          "#, fuzzy\n#~ msgid \"gone\"\n#~ msgstr \"parti\"\n\n#. Takes 1 argument: %s.\nmsgctxt \"1090:3\"");
+             po.insert(po.rfind("\n\n", po.find("msgctxt \"1090:3\"\n")) + 2, "#, fuzzy\n#~ msgid \"gone\"\n#~ msgstr \"parti\"\n\n");
          },
          "", nullptr},
         // The file and its header.
@@ -448,7 +454,15 @@ const std::vector<CatalogFault> &catalog_faults() {
 std::string located(const CatalogFault &f, const std::string &po) {
     std::string message = f.message;
     const std::size_t at = message.find("LINE");
-    if (at != std::string::npos) message.replace(at, 4, std::to_string(f.line(po)));
+    if (at == std::string::npos) return message;
+    const std::size_t line = f.line(po);
+    message.replace(at, 4, std::to_string(line));
+    const std::size_t column_at = message.find("COLUMN");
+    if (column_at != std::string::npos) {
+        std::size_t start = 0;
+        for (std::size_t n = 1; n < line; ++n) start = po.find('\n', start) + 1;
+        message.replace(column_at, 6, std::to_string(po.find('\r', start) - start + 1));
+    }
     return message;
 }
 
@@ -458,7 +472,7 @@ using FaultyCatalog = CompilerRunOf<CatalogFault>;
 
 TEST_P(FaultyCatalog, FailsWhereTheFaultIsOrCompilesAsTheCleanOne) {
     const CatalogFault &f = GetParam();
-    const std::string clean = read(built_modules::catalog_dir() + "/fr.po");
+    const std::string clean = real_catalog("fr");
     const std::string po = (dir / "fr.po").string();
     write(po, clean);
     ASSERT_EQ(build(master_path(), "fr", po).status, 0);
@@ -485,6 +499,25 @@ TEST_P(FaultyCatalog, FailsWhereTheFaultIsOrCompilesAsTheCleanOne) {
 INSTANTIATE_TEST_SUITE_P(CatalogFaults, FaultyCatalog, ::testing::ValuesIn(catalog_faults()),
                          [](const auto &param_info) { return test_name(param_info.param.name); });
 
+// Only the master's own language is made from the master alone: any other
+// edition without its PO file would be all English, so it is refused where
+// the table lists it.
+TEST_F(CompilerRun, OnlyTheMastersLanguageIsBuiltWithoutAPoFile) {
+    const RunResult english = build(master_path(), "en", "");
+    EXPECT_EQ(english.status, 0) << english.output;
+    fs::remove(output);
+    const RunResult french = build(master_path(), "fr", "");
+    EXPECT_EQ(french.status, 1);
+    const std::string table = read(editions_path());
+    const std::size_t line = line_of(table, "\nfr ") + 1;
+    EXPECT_NE(french.output.find(editions_path() + ":" + std::to_string(line) +
+                                 ": error: edition fr has no PO file (--po); only the master's language (en) is "
+                                 "built without one, so make fr.po with msginit"),
+              std::string::npos)
+        << french.output;
+    expect_nothing_written();
+}
+
 TEST_F(CompilerRun, TheChineseEditionsAreNamedByTheirOwnLanguageTags) {
     struct Case {
         const char *locale, *from, *to;
@@ -495,7 +528,7 @@ TEST_F(CompilerRun, TheChineseEditionsAreNamedByTheirOwnLanguageTags) {
                           Case{"zt", "Language: zh_TW", "Language: zt", true},
                           Case{"zh", "Language: zh_CN", "Language: zh", true}}) {
         SCOPED_TRACE(std::string(c.locale) + ": " + c.to);
-        std::string po = read(built_modules::catalog_dir() + "/" + c.locale + ".po");
+        std::string po = real_catalog(c.locale);
         replace_once(po, c.from, c.to);
         const std::string path = (dir / (std::string(c.locale) + ".po")).string();
         write(path, po);
@@ -534,7 +567,7 @@ TEST_F(CompilerRun, AFileThatCannotBeReadIsOneErrorWithTheSystemsReason) {
 
 TEST_F(CompilerRun, TheOutputIsNeverAnInputOrADirectoryAndIsWrittenOnlyWhenItChanges) {
     const std::string po = (dir / "fr.po").string();
-    const std::string clean = read(built_modules::catalog_dir() + "/fr.po");
+    const std::string clean = real_catalog("fr");
     write(po, clean);
     // Inputs and folders are refused, and left as they were.
     const fs::path empty_folder = dir / "folder";
@@ -576,11 +609,12 @@ TEST_F(CompilerRun, TheOutputIsNeverAnInputOrADirectoryAndIsWrittenOnlyWhenItCha
 }
 
 TEST_F(CompilerRun, ReportsAreBoundedAndEveryRuleIsLinear) {
-    const std::string clean = read(built_modules::catalog_dir() + "/fr.po");
+    const std::string clean = real_catalog("fr");
     const std::string po = (dir / "fr.po").string();
     // 10 MB of percent signs in one text: three of its errors are shown.
     std::string faulty = clean;
-    replace_once(faulty, "msgstr \"Erreur CLI lors de la tentative", "msgstr \"" + std::string(10'000'000, '%') + "\"\n\"Erreur CLI lors de la tentative");
+    translate(3, "Erreur CLI : %s")(faulty);
+    replace_once(faulty, "msgstr \"Erreur CLI : %s", "msgstr \"" + std::string(10'000'000, '%') + "\"\n\"Erreur CLI : %s");
     write(po, faulty);
     RunResult r = build(master_path(), "fr", po);
     EXPECT_EQ(r.status, 1);
@@ -598,7 +632,7 @@ TEST_F(CompilerRun, ReportsAreBoundedAndEveryRuleIsLinear) {
         << r.output.substr(r.output.size() - std::min<std::size_t>(r.output.size(), 300));
 
     // Warnings never crowd out an error: 150 fuzzy entries, then one fault.
-    faulty = read(built_modules::catalog_dir() + "/ja.po");
+    faulty = real_catalog("ja");
     for (int key = 1; key <= 150; ++key)
         faulty.insert(faulty.find("msgctxt \"1090:" + std::to_string(key) + "\"\n"), "#, fuzzy\n");
     faulty += "\nmsgctxt \"x\"\nmsgid \"a\"\nmsgstr \"b\"\n";
@@ -612,7 +646,7 @@ TEST_F(CompilerRun, ReportsAreBoundedAndEveryRuleIsLinear) {
     // 64,000 break marks in one Japanese text, each in its place.
     std::string marks;
     for (int i = 0; i < 64'000; ++i) marks += "\xe3\x80\x82%w";
-    std::string ja = read(built_modules::catalog_dir() + "/ja.po");
+    std::string ja = real_catalog("ja");
     const std::size_t msgstr = ja.find("\nmsgstr ", ja.find("msgctxt \"1090:79\"")) + 1;
     ja.replace(msgstr, ja.find("\n\n", msgstr) - msgstr, "msgstr \"%2zINSERT_SQL=NO" + marks + "INSERT_SQL=YES.\"");
     write((dir / "ja.po").string(), ja);
@@ -928,17 +962,23 @@ TEST(NumberedForms, QzccNumberAndQzcatNumberReadKeysAlike) {
 // directive stays plain, and the compiler accepts every form printed.
 TEST_F(CompilerRun, EveryFormThatNumberPrintsIsAcceptedAsTheKeysText) {
     const std::string master = " --master " + in_quotes(master_path());
-    const RunResult one = run(in_quotes(QZLEX_TEST_QZCC) + " number" + master + " 3 10 124");
-    EXPECT_EQ(one.status, 0) << one.output;
-    EXPECT_NE(one.output.find("CLI error trying to establish connection: %s\n"), std::string::npos) << one.output;
-    EXPECT_EQ(one.output.find("%#1s"), std::string::npos) << one.output;
-    EXPECT_NE(one.output.find("qzcc: note: key 3 has one argument directive"), std::string::npos) << one.output;
-    EXPECT_NE(one.output.find("exception table %*s.\n"), std::string::npos) << one.output;
-    EXPECT_EQ(one.output.find("note: key 10 "), std::string::npos) << one.output;
-
     qzcc::Diagnostics diags;
     const qzcc::PoFile pot = qzcc::read_po(master_path(), diags);
     ASSERT_FALSE(diags.has_errors()) << diags.render();
+    const auto english = [&](const std::string &key) {
+        for (const qzcc::PoEntry &e : pot.entries)
+            if (e.msgctxt() == "1090:" + key) return std::string(e.msgid());
+        ADD_FAILURE() << "no key " << key << " in the master";
+        return std::string();
+    };
+    const RunResult one = run(in_quotes(QZLEX_TEST_QZCC) + " number" + master + " 3 10 124");
+    EXPECT_EQ(one.status, 0) << one.output;
+    EXPECT_NE(one.output.find("\n" + english("3") + "\n"), std::string::npos) << one.output;
+    EXPECT_EQ(one.output.find("%#1s"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("qzcc: note: key 3 has one argument directive"), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("\n" + english("124") + "\n"), std::string::npos) << one.output;
+    EXPECT_EQ(one.output.find("note: key 10 "), std::string::npos) << one.output;
+
     std::string keys;
     for (const qzcc::PoEntry &e : pot.entries) keys += " " + std::string(e.msgctxt().substr(e.msgctxt().find(':') + 1));
     for (const char *tool : {QZLEX_TEST_QZCC, QZLEX_TEST_QZCAT}) {
@@ -969,8 +1009,11 @@ TEST_F(CompilerRun, TheMastersCommentsAreDerivedFromItsTexts) {
     const std::string master = (dir / "messages.pot").string();
     const std::string comments = in_quotes(QZLEX_TEST_QZCC) + " comments --master " + in_quotes(master) +
                                  " --editions " + in_quotes(editions_path());
-    std::string pot = read(master_path());
-    write(master, pot);
+    // The fixture master, whose key 4 keeps its wording, with the comments
+    // the live edition table gives.
+    write(master, read(edition_fixture_master()));
+    ASSERT_EQ(run(comments + " --output " + in_quotes(master)).status, 0) << run(comments).output;
+    std::string pot = read(master);
     EXPECT_EQ(run(comments).status, 0) << run(comments).output;
 
     replace_once(pot, "msgid \"CLI disconnect failed: %s\"", "msgid \"CLI disconnect failed: %s (%s)\"");

@@ -31,6 +31,7 @@
 #include "built_modules.h"
 #include "gettext_reading.h"
 #include "qzlex731.h"
+#include "reviewed_catalog.h"
 #include "run_command.h"
 
 namespace {
@@ -105,6 +106,19 @@ void everywhere(std::string &po, const std::string &old_text, const std::string 
     po = out + po.substr(pos);
 }
 
+// The msgid of `key` and its continued strings, as they stand.
+std::string msgid_of(const std::string &po, int key) {
+    const Span s = entry_of(po, key);
+    const std::size_t at = po.find("\nmsgid ", s.keyword) + 1;
+    return po.substr(at, po.find("\nmsgstr ", at) + 1 - at);
+}
+
+// Replaces text within the msgid of `key`.
+void in_msgid(std::string &po, int key, const std::string &old_text, const std::string &new_text) {
+    const std::size_t at = po.find("\nmsgid ", entry_of(po, key).keyword) + 1;
+    replace_in(po, at, po.find("\nmsgstr ", at) + 1, old_text, new_text);
+}
+
 // The entry of `key` as it stands (comments included).
 std::string entry_text(const std::string &po, int key) {
     const Span s = entry_of(po, key);
@@ -130,7 +144,20 @@ struct Variant {
     Expect expect;
 };
 
+// Key 3 takes one %s. The variants of a catalog start from it with its
+// fuzzy entries made untranslated and key 3 holding these translations, so
+// that they meet the same entry whatever the last msgmerge left in it.
 const std::string fr3 = "msgstr \"Erreur CLI lors de la tentative d'\xc3\xa9tablissement de la connexion : %s\"\n";
+const std::string ja3 = "msgstr \"\xe6\x8e\xa5\xe7\xb6\x9a\xe3\x81\xae\xe7\xa2\xba\xe7\xab\x8b\xe4\xb8\xad\xe3\x81\xab CLI "
+                        "\xe3\x82\xa8\xe3\x83\xa9\xe3\x83\xbc\xe3\x81\x8c\xe7\x99\xba\xe7\x94\x9f\xe3\x81\x97\xe3\x81\xbe\xe3\x81\x97\xe3\x81\x9f: %s\"\n";
+
+std::string catalog_to_change(const std::string &name) {
+    if (name == "messages.pot") return catalog(name);
+    std::string po = testing_host::without_fuzzy_entries(catalog(name));
+    if (name == "fr.po") set_msgstr(po, 3, fr3);
+    if (name == "ja.po") set_msgstr(po, 3, ja3);
+    return po;
+}
 
 std::vector<Variant> variants() {
     using E = Expect;
@@ -224,10 +251,10 @@ std::vector<Variant> variants() {
         {"hex_escape_changing_the_key", "fr.po", [](std::string &po) { in_entry(po, 3, "msgctxt \"1090:3\"", "msgctxt \"1090:\\x3334\""); }, E::refused},
         {"nul_in_msgctxt", "fr.po", [](std::string &po) { in_entry(po, 3, "msgctxt \"1090:3\"", "msgctxt \"1090:3\\0\""); }, E::refused},
         {"msgctxt_split_over_strings", "fr.po", [](std::string &po) { in_entry(po, 3, "msgctxt \"1090:3\"", "msgctxt \"\"\n\"1090\"\n\":3\""); }, E::accepted},
-        {"escape_in_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x25s\""); }, E::accepted},
-        {"hex_escape_running_on_in_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x25\\x73\""); }, E::accepted},
-        {"hex_escape_changing_the_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x2573\""); }, E::refused},
-        {"nul_ending_the_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: %s\\0junk\""); }, E::refused},
+        {"escape_in_msgid", "fr.po", [](std::string &po) { in_msgid(po, 3, "%s", "\\x25s"); }, E::accepted},
+        {"hex_escape_running_on_in_msgid", "fr.po", [](std::string &po) { in_msgid(po, 3, "%s", "\\x25\\x73"); }, E::accepted},
+        {"hex_escape_changing_the_msgid", "fr.po", [](std::string &po) { in_msgid(po, 3, "%s", "\\x2573"); }, E::refused},
+        {"nul_ending_the_msgid", "fr.po", [](std::string &po) { in_msgid(po, 3, "\"\n", "\\0junk\"\n"); }, E::refused},
         {"escape_in_the_header", "fr.po", [](std::string &po) { replace_in(po, 0, po.size(), "\"Language: fr\\n\"", "\"Language: \\x66r\\x0a\""); }, E::accepted},
         {"eot_in_the_header", "fr.po", [](std::string &po) { replace_in(po, 0, po.size(), "\"Language: fr\\n\"", "\"Language: fr\\n\\x04\""); }, E::refused},
         {"invalid_utf8_in_the_header", "fr.po", [](std::string &po) { replace_in(po, 0, po.size(), "\"Language: fr\\n\"", "\"Language: fr\\n\\xe9\""); }, E::refused},
@@ -344,7 +371,7 @@ std::vector<Variant> variants() {
         {"comment_with_nul", "fr.po", [](std::string &po) { before_entry(po, 3, std::string("# a\0b\n", 6)); }, E::refused},
         {"indented_comments_and_keywords", "fr.po",
          [](std::string &po) {
-             in_entry(po, 3, "#. Takes", "   #. Takes");
+             in_entry(po, 3, "#. ", "   #. ");
              in_entry(po, 3, "msgctxt", "\tmsgctxt");
              in_entry(po, 3, "msgstr", "  msgstr");
          },
@@ -359,7 +386,7 @@ std::vector<Variant> variants() {
          [](std::string &po) { po += "\n#~ msgctxt \"1090:3\"\n#~ msgid \"CLI error while establishing connection: %s\"\n#~ msgstr \"Erreur : %s\"\n"; },
          E::accepted},
         {"obsolete_entry_without_msgctxt", "fr.po",
-         [](std::string &po) { po += "\n#~ msgid \"CLI error trying to establish connection: %s\"\n#~ msgstr \"Erreur : %s\"\n"; }, E::accepted},
+         [](std::string &po) { po += "\n" + obsolete(msgid_of(po, 3) + "msgstr \"Erreur : %s\"\n"); }, E::accepted},
         {"two_obsolete_entries_alike", "fr.po",
          [](std::string &po) { po += "\n#~ msgid \"gone\"\n#~ msgstr \"parti\"\n\n#~ msgid \"gone\"\n#~ msgstr \"parti\"\n"; }, E::refused},
         {"obsolete_header", "fr.po", [](std::string &po) { po += "\n#~ msgid \"\"\n#~ msgstr \"Language: fr\\n\"\n"; }, E::refused},
@@ -382,7 +409,7 @@ std::vector<Variant> variants() {
         // Repeated live entries and headers.
         {"a_key_twice", "fr.po", [](std::string &po) { po += "\n" + entry_text(po, 3); }, E::refused},
         {"a_key_twice_with_another_translation", "fr.po",
-         [](std::string &po) { po += "\nmsgctxt \"1090:3\"\nmsgid \"CLI error trying to establish connection: %s\"\nmsgstr \"Erreur : %s\"\n"; }, E::refused},
+         [](std::string &po) { po += "\nmsgctxt \"1090:3\"\n" + msgid_of(po, 3) + "msgstr \"Erreur : %s\"\n"; }, E::refused},
         {"a_second_header", "fr.po", [](std::string &po) { po += "\nmsgid \"\"\nmsgstr \"Language: fr\\n\"\n"; }, E::refused},
         {"an_entry_before_the_header", "fr.po",
          [](std::string &po) {
@@ -394,7 +421,12 @@ std::vector<Variant> variants() {
         {"msgctxt_without_msgid", "fr.po", [](std::string &po) { po += "\nmsgctxt \"1090:200\"\n"; }, E::refused},
         {"msgid_without_msgstr", "fr.po", [](std::string &po) { in_entry(po, 3, fr3, ""); }, E::refused},
         {"msgstr_twice", "fr.po", [](std::string &po) { in_entry(po, 3, fr3, fr3 + fr3); }, E::refused},
-        {"msgctxt_after_msgid", "fr.po", [](std::string &po) { in_entry(po, 3, "msgctxt \"1090:3\"\nmsgid \"CLI error trying to establish connection: %s\"\n", "msgid \"CLI error trying to establish connection: %s\"\nmsgctxt \"1090:3\"\n"); }, E::refused},
+        {"msgctxt_after_msgid", "fr.po",
+         [](std::string &po) {
+             const std::string msgid = msgid_of(po, 3);
+             in_entry(po, 3, "msgctxt \"1090:3\"\n" + msgid, msgid + "msgctxt \"1090:3\"\n");
+         },
+         E::refused},
 
         // Line ends.
         {"cr_lf_line_ends", "fr.po", [](std::string &po) { everywhere(po, "\n", "\r\n"); }, E::accepted},
@@ -422,7 +454,7 @@ std::vector<Variant> variants() {
         {"keyword_and_string_without_a_blank", "fr.po", [](std::string &po) { in_entry(po, 3, "msgstr \"", "msgstr\""); }, E::refused},
         {"two_strings_on_a_line", "fr.po", msgstr3("msgstr \"Erreur CLI lors de la \" \"connexion : %s\"\n"), E::refused},
         {"msgid_and_msgstr_on_a_line", "fr.po",
-         [](std::string &po) { in_entry(po, 3, "connection: %s\"\nmsgstr", "connection: %s\" msgstr"); }, E::refused},
+         [](std::string &po) { in_entry(po, 3, "\"\nmsgstr", "\" msgstr"); }, E::refused},
         {"domain", "fr.po", [](std::string &po) { before_entry(po, 3, "domain \"other\"\n\n"); }, E::refused},
         {"form_feed_after_a_string", "fr.po", msgstr3("msgstr \"Erreur CLI lors de la connexion : %s\"\f\n"), E::accepted},
         {"plural_forms", "fr.po", [](std::string &po) { in_entry(po, 3, "msgstr \"", "msgid_plural \"x\"\nmsgstr[0] \""); }, E::refused},
@@ -442,9 +474,9 @@ std::vector<Variant> variants() {
 
         // The master itself: its msgids are the English texts.
         {"master_as_shipped", "messages.pot", [](std::string &) {}, E::accepted},
-        {"master_escape_in_msgid", "messages.pot", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x25s\""); }, E::accepted},
-        {"master_hex_escape_running_on", "messages.pot", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: \\x2573\""); }, E::accepted},
-        {"master_bad_escape", "messages.pot", [](std::string &po) { in_entry(po, 3, "connection: %s\"", "connection: %s\\?\""); }, E::refused},
+        {"master_escape_in_msgid", "messages.pot", [](std::string &po) { in_msgid(po, 3, "%s", "\\x25s"); }, E::accepted},
+        {"master_hex_escape_running_on", "messages.pot", [](std::string &po) { in_msgid(po, 3, "%s", "\\x2573"); }, E::accepted},
+        {"master_bad_escape", "messages.pot", [](std::string &po) { in_msgid(po, 3, "%s", "%s\\?"); }, E::refused},
         {"master_obsolete_repeat", "messages.pot", [](std::string &po) { po += "\n" + obsolete(entry_text(po, 3)); }, E::refused},
         {"master_previous_then_comment", "messages.pot", [](std::string &po) { before_entry(po, 3, "#| msgid \"old\"\n"); }, E::refused},
         {"master_two_flag_lines", "messages.pot", [](std::string &po) { before_entry(po, 3, "#, c-format\n#, no-wrap\n"); }, E::refused},
@@ -529,7 +561,7 @@ TEST_P(GettextDifferential, QzccRefusesWithALocatedErrorOrStoresWhatGettextReads
     const Variant &v = GetParam();
     const bool master_variant = v.file == "messages.pot";
     const std::string locale = master_variant ? "en" : v.file.substr(0, v.file.find('.'));
-    std::string text = catalog(v.file);
+    std::string text = catalog_to_change(v.file);
     ASSERT_NO_THROW(v.change(text));
     const std::string changed = (dir / v.file).string();
     write_file(changed, text);

@@ -3,7 +3,7 @@
  * and names the cause, with the path's bytes escaped; a good module serves
  * its texts through the malloc host; NULL modules are refused, not
  * dereferenced; the C stages are the C++ kit's.
- *   host_kit_c_test MODULE_DIR FIXTURE_LIBRARY_DIR */
+ *   host_kit_c_test MODULE_DIR FIXTURE_LIBRARY_DIR MASTER */
 #include <stdio.h>
 #include <string.h>
 
@@ -16,6 +16,21 @@ static void expect(int ok, const char *what, const QzHostModule *module) {
     ++failures;
     fprintf(stderr, "FAILED: %s (stage %s: %s)\n", what, qzhost_stage_name(qzhost_stage(module)),
             qzhost_error(module));
+}
+
+/* Whether the master (messages.pot) gives `text` as the English of `key` on
+ * one line, as it writes a short text without quotes or escapes: the test
+ * takes the live wording, never a copy of it. */
+static int is_master_text(const char *master, int key, const char *text) {
+    FILE *file = fopen(master, "rb");
+    if (file == NULL) return fprintf(stderr, "cannot open %s\n", master), 0;
+    static char content[1 << 20];
+    const size_t size = fread(content, 1, sizeof content - 1, file);
+    fclose(file);
+    content[size] = '\0';
+    char needle[512];
+    const int length = snprintf(needle, sizeof needle, "msgctxt \"1090:%d\"\nmsgid \"%s\"\n", key, text);
+    return length > 0 && (size_t)length < sizeof needle && strstr(content, needle) != NULL;
 }
 
 /* Every stage the header declares, by the name it must have. A stage added
@@ -63,8 +78,8 @@ struct load_case {
 };
 
 int main(int argc, char **argv) {
-    if (argc != 3) return fprintf(stderr, "usage: host_kit_c_test MODULE_DIR FIXTURE_LIBRARY_DIR\n"), 2;
-    const char *module_dir = argv[1], *fixtures = argv[2];
+    if (argc != 4) return fprintf(stderr, "usage: host_kit_c_test MODULE_DIR FIXTURE_LIBRARY_DIR MASTER\n"), 2;
+    const char *module_dir = argv[1], *fixtures = argv[2], *master = argv[3];
 
     /* A whole module: bound, created, a text, destroyed, unloaded. */
     QzHostModule *en = qzhost_load_edition(module_dir, "en");
@@ -74,8 +89,7 @@ int main(int argc, char **argv) {
     if (handle != NULL) {
         const char *text = NULL;
         QzStatus status = handle->get_text(handle, &text, MESSAGE_SET_NUMBER, 3);
-        expect(status == STATUS_OK && text != NULL && strcmp(text, "CLI error trying to establish connection: %s") == 0,
-               "key 3 of en", en);
+        expect(status == STATUS_OK && text != NULL && is_master_text(master, 3, text), "key 3 of en", en);
         expect(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, LAST_MESSAGE_KEY + 1) == STATUS_NOT_FOUND,
                "a key past the last", en);
         handle->destroy(handle);

@@ -10,6 +10,7 @@
 
 #include "built_modules.h"
 #include "fake_host.h"
+#include "master_text.h"
 #include "qzlex731/hostkit/malloc_host.h"
 #include "qzlex731/hostkit/module_library.h"
 
@@ -112,7 +113,7 @@ TEST(HostkitLoader, AWholeModuleServesTextsThroughTheMallocHost) {
     ASSERT_NE(handle, nullptr) << library.error();
     const char *text = nullptr;
     EXPECT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, 4), STATUS_OK);
-    EXPECT_STREQ(text, "CLI disconnect failed: %s");
+    EXPECT_STREQ(text, testing_host::master_text(4).c_str());
     handle->destroy(handle);
 }
 
@@ -185,7 +186,7 @@ TEST(HostkitLoader, ABareNameIsTheFileInTheCurrentFolder) {
         ASSERT_NE(handle, nullptr) << library.error();
         const char *text = nullptr;
         EXPECT_EQ(handle->get_text(handle, &text, MESSAGE_SET_NUMBER, 4), STATUS_OK);
-        EXPECT_STREQ(text, "CLI disconnect failed: %s");
+        EXPECT_STREQ(text, testing_host::master_text(4).c_str());
         handle->destroy(handle);
     }
     library.unload();

@@ -9,6 +9,8 @@
 #include <map>
 #include <iterator>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <vector>
 
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 #include "binfmt/elf_file.h"
 #include "binfmt/module_file.h"
 #include "pe_image.h"
+#include "reviewed_catalog.h"
 #include "run_command.h"
 
 namespace {
@@ -168,11 +171,47 @@ TEST(Qzcat, NumberAndCheckServeTranslators) {
 
 namespace {
 
+// An edition's counts of translated texts, English words with numbered
+// forms (what `number` prints for a key) and English texts unchanged, as its
+// dump shows them.
+std::string counts_from_dump(const std::string &locale) {
+    std::istringstream dump(qzcat("dump " + locale).out), forms(qzcat("number" + [] {
+        std::string keys;
+        for (int key = FIRST_MESSAGE_KEY; key <= LAST_MESSAGE_KEY; ++key) keys += " " + std::to_string(key);
+        return keys;
+    }()).out);
+    int translated = 0, numbered = 0, unchanged = 0;
+    std::string line, form;
+    while (std::getline(dump, line) && std::getline(forms, form)) {
+        const int key = std::stoi(line.substr(0, line.find('\t')));
+        const std::string text = line.substr(line.find('\t') + 1);
+        if (text == english().at(key)) ++unchanged;
+        else if (text == form) ++numbered;
+        else ++translated;
+    }
+    return std::to_string(translated) + " +" + std::to_string(numbered) + " +" + std::to_string(unchanged);
+}
+
+bool has_fuzzy_entries(const std::string &locale) {
+    std::ifstream in(std::string(QZLEX_TEST_CATALOG_DIR) + "/" + locale + ".po", std::ios::binary);
+    const std::string po{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing_host::without_fuzzy_entries(po) != po;
+}
+
 TEST(Qzcat, StatsAndShowCoverEveryBuiltEdition) {
     const CommandResult stats = qzcat("stats");
     EXPECT_EQ(stats.status, 0) << stats.err;
-    EXPECT_NE(stats.out.find("de      German               qzlex731de            5              13               149"),
-              std::string::npos) << stats.out;
+    // The counts of the released catalogs; while a translation is fuzzy, its
+    // key counts as English, as the build stores it.
+    if (!has_fuzzy_entries("de")) {
+        EXPECT_NE(stats.out.find("de      German               qzlex731de            5              13               149"),
+                  std::string::npos) << stats.out;
+    }
+    for (const char *locale : {"de", "fr", "ja"}) {
+        EXPECT_TRUE(std::regex_search(stats.out, std::regex(std::string("qzlex731") + locale + " +" +
+                                                            counts_from_dump(locale) + "\n")))
+            << locale << ": " << counts_from_dump(locale) << "\n" << stats.out;
+    }
     EXPECT_NE(stats.out.find("en      English              qzlex731en            0               0               167"),
               std::string::npos) << stats.out;
     const CommandResult show = qzcat("show 26");

@@ -40,6 +40,15 @@ int build(const BuildRequest &request) {
             diags.error(request.editions, 0, "no edition \"" + request.locale + "\" in the table");
         return failed();
     }
+    // Only the master's own language is made from the master alone; any
+    // other edition without its PO file would ship every text in English.
+    if (request.po.empty() && !request.fixture && !diags.has_errors() && profile->locale != master.language) {
+        diags.error(request.editions, profile->line,
+                    "edition " + profile->locale + " has no PO file (--po); only the master's language (" +
+                        (master.language.empty() ? std::string("none") : master.language) +
+                        ") is built without one, so make " + profile->locale + ".po with msginit");
+        return failed();
+    }
     PoFile po;
     if (!request.po.empty()) po = read_po(request.po, diags);
     const Edition edition = compose_edition(master, request.po.empty() ? nullptr : &po, *profile, diags);

@@ -105,9 +105,14 @@ private:
                 error_at(cp.offset, "control character " + common::code_point_name(c) + "; a line break is written %n");
                 ok = false;
             } else if (!profile_.allows(c)) {
+                // The set is the maintainers' choice, written in the table:
+                // say where, so a translator asks rather than works around it.
                 error_at(cp.offset, "character " + common::code_point_name(c) + " (" + common::encode_utf8(c) + ")" +
                                         " is not used in the " + profile_.language +
-                                        " edition; allowed outside ASCII: " + profile_.allowed_description());
+                                        " edition; the edition table (editions.txt, line " +
+                                        std::to_string(profile_.line) + ") allows outside ASCII: " +
+                                        profile_.allowed_description() +
+                                        " (adding a character there is the maintainers' decision)");
             }
             return true;
         });

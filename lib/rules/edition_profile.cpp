@@ -47,6 +47,7 @@ public:
             pos = bar + 1;
         }
         EditionProfile p;
+        p.line = number_;
         const std::string_view locale = trim(cols[0]);
         p.locale = std::string(locale);
         if (locale.size() != 2 || locale[0] < 'a' || locale[0] > 'z' || locale[1] < 'a' || locale[1] > 'z') {

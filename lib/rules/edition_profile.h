@@ -3,6 +3,7 @@
 // from catalog/editions.txt, one line per edition.
 #pragma once
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ struct EditionProfile {
     // master, never translated, installed apart from the released
     // editions; its numbered forms may take the arguments in any order.
     bool pseudo = false;
+    std::size_t line = 0;             // where the table lists it
 
     bool allows(char32_t c) const;
     std::string allowed_description() const;

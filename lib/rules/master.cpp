@@ -120,6 +120,7 @@ Master master_from_po(const PoFile &po, const MasterOptions &options, Diagnostic
     master.path = po.path;
     const std::string &path = po.path;
     check_po_header(po, nullptr, diags);
+    master.language = header_field(po.header, "Language");
     std::map<std::pair<int, int>, std::size_t> seen;
     for (const PoEntry &e : po.entries) {
         diags.start_entry();

@@ -26,6 +26,7 @@ struct MasterEntry {
 
 struct Master {
     std::string path;
+    std::string language; // the header's Language: the edition that needs no PO file
     std::vector<MasterEntry> entries; // sorted by set, then key
 
     const MasterEntry *find(int set, int key) const;

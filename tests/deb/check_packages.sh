@@ -46,6 +46,10 @@ field_is() { # <deb> <field> <expected>
   [ "$value" = "$3" ] || fail "$(basename "$1"): $2 is '$value', not '$3'"
 }
 field_is "$modules" Multi-Arch same
+# The description names the editions of the table, in its order.
+editions=$(cmake -DEDITIONS="$tests/../catalog/editions.txt" -DKIND=released -P "$tests/../cmake/EditionTable.cmake" 2>&1 | tr '\n' ' ')
+grep -qF "(${editions% })," <<<"$(dpkg-deb -f "$modules" Description)" ||
+  fail "$(basename "$modules"): the description does not name the editions (${editions% }): $(dpkg-deb -f "$modules" Description)"
 field_is "$dev" Multi-Arch same
 depends_on_modules() { # <deb>: an exact dependency on the modules of its version
   grep -qE "(^|, )qzlex731-modules \(= $version\)(,|\$)" <<<"$(dpkg-deb -f "$1" Depends)" ||
@@ -60,17 +64,21 @@ for deb in "$modules" "$dev" "$tools"; do
   (cd "$root" && dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$') >"$work/$(basename "$deb").list"
 done
 
-# The modules: ten, where the package says, each as the build made it.
+# The modules: one per edition of catalog/editions.txt (the release
+# archives' list), where the package says, each as the build made it.
 module_dir="$root/usr/lib/$triplet/qzlex731"
-count=0
+expected_modules=$(bash "$tests/release/expected_files.sh" linux | sed -n 's|^lib/qzlex731/||p') ||
+  { echo "check_packages: FAIL: no list of the modules (above)" >&2; exit 1; }
+found_modules=$(cd "$module_dir" 2>/dev/null && find . -maxdepth 1 -name 'qzlex731*' -printf '%f\n' | LC_ALL=C sort)
+[ "$found_modules" = "$expected_modules" ] ||
+  fail "usr/lib/$triplet/qzlex731 does not hold one module per edition of catalog/editions.txt:
+$(diff <(echo "$expected_modules") <(echo "$found_modules") || true)"
 for module in "$module_dir"/qzlex731*.so; do
   [ -f "$module" ] || continue
   name=$(basename "$module" .so)
   report=$(bash "$tests/check_module_artifact.sh" readelf "$module" "$name.so" qzextent qzextver qzvercn1 "$name") ||
     fail "$name.so in the package is not a sound module: $report"
-  count=$((count + 1))
 done
-[ "$count" -eq 10 ] || fail "$count modules in usr/lib/$triplet/qzlex731, not 10"
 stray=$(grep -Ev "^\./usr/(lib/$triplet/qzlex731|share/doc|share/lintian/overrides)/" "$work/$(basename "$modules").list" || true)
 [ -z "$stray" ] || fail "qzlex731-modules holds files outside the module folder: $stray"
 
@@ -95,7 +103,10 @@ done
 # The packaged qzcat, unpacked: its modules and catalog sources are found
 # relative to its own folder.
 qzcat="$root/usr/bin/qzcat"
-[ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" en 4 2>&1)" = "CLI disconnect failed: %s" ] ||
+# Key 4 of en is its English text as the packaged master gives it.
+en_4=$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" number 4 2>/dev/null) ||
+  fail "the unpacked qzcat cannot read its master"
+[ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" en 4 2>&1)" = "$en_4" ] ||
   fail "the unpacked qzcat does not print key 4 of en: $(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" en 4 2>&1)"
 env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$qzcat" stats >"$work/stats" 2>&1 ||
   { cat "$work/stats" >&2; fail "the unpacked qzcat stats fails"; }
@@ -164,7 +175,7 @@ pkg_config_words words "${unpacked[@]}" --variable=moduledir qzlex731 || words=(
 pkg_config_words cflags "${unpacked[@]}" --cflags qzlex731 || fail "pkg-config --cflags qzlex731 fails"
 cc "${cflags[@]}" "-DMODULE_DIR=\"$module_dir\"" -o "$work/pc_print_text" \
    "$tests/install/consumer/print_text.c" -ldl || fail "the pkg-config host does not build"
-[ "$("$work/pc_print_text" en 4 2>&1)" = "CLI disconnect failed: %s" ] || fail "the pkg-config host did not print key 4 of en"
+[ "$("$work/pc_print_text" en 4 2>&1)" = "$en_4" ] || fail "the pkg-config host did not print key 4 of en"
 cd - >/dev/null
 unset PKG_CONFIG_LIBDIR
 

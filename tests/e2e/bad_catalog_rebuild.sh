@@ -26,6 +26,13 @@ for part in CMakeLists.txt cmake include runtime catalog lib buildtime tools doc
 done
 po="$scratch/src/catalog/$locale.po"
 table="$scratch/src/catalog/editions.txt"
+# Fuzzy entries, which msgmerge leaves after an English change, made
+# untranslated (the same module): the faults below meet every entry in its
+# plain layout, without a fuzzy flag or "#|" lines of its own.
+if [ -n "$(msgattrib --only-fuzzy --no-obsolete "$po" | sed -n '/^msgctxt /p')" ]; then
+  msgattrib --clear-fuzzy --empty --clear-previous -o "$po.reviewed" "$po" || fail "msgattrib cannot read $po"
+  mv "$po.reviewed" "$po"
+fi
 cp "$po" "$scratch/good.po"
 cp "$table" "$scratch/good.txt"
 

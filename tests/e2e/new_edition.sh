@@ -2,9 +2,12 @@
 # A new edition is one line in catalog/editions.txt and one PO file: in a
 # scratch copy of the project, an edition made with msginit (a few keys
 # translated, the rest left to English) passes qzcat check, builds, and
-# passes the suite's edition tests, with no other file touched. Its locale
-# is the first of a few that the project does not have yet, so the test
-# still runs once one of them has become a real edition.
+# passes the suite's edition tests, with no other file touched; the lists
+# the release and package checks hold it to name its module, and an install
+# holds it. Then the PO file goes: the next build stops, naming it. Then the
+# line goes: the module leaves the build's module folder and the prefix.
+# Its locale is the first of a few that the project does not have yet, so
+# the test still runs once one of them has become a real edition.
 #
 #   new_edition.sh SOURCE_DIR SCRATCH_DIR GENERATOR MAKE_PROGRAM C_COMPILER CXX_COMPILER
 set -euo pipefail
@@ -16,7 +19,7 @@ step() { echo "new_edition: $*"; }
 
 rm -rf "$scratch"
 mkdir -p "$scratch/src"
-for part in CMakeLists.txt LICENSE cmake include runtime catalog lib buildtime tools docs tests; do
+for part in CMakeLists.txt LICENSE README.md cmake include runtime catalog lib buildtime tools docs tests; do
   cp -R "$source_dir/$part" "$scratch/src/"
 done
 catalog="$scratch/src/catalog"
@@ -82,4 +85,36 @@ grep -q "Editions/Edition\.EveryStoredTextObeysTheRules/$locale .*Passed" "$scra
   { cat "$scratch/ctest.log" >&2; fail "the rules were not checked on $locale"; }
 grep "Passed\|Skipped\|Failed" "$scratch/ctest.log" | grep -c "/$locale " | sed "s/^/new_edition: tests run on $locale: /"
 grep "Skipped" "$scratch/ctest.log" | sed 's/^/new_edition: /' || true
+
+step "the release and package checks expect its module, and an install holds it"
+# Both checks take the modules from this list (tests/release/expected_files.sh).
+for system in linux windows; do
+  bash "$scratch/src/tests/release/expected_files.sh" "$system" >"$scratch/$system.files" ||
+    fail "no list of the $system archive's files"
+done
+grep -qx "lib/qzlex731/qzlex731$locale.so" "$scratch/linux.files" || fail "the Linux archive's list lacks qzlex731$locale.so"
+grep -qx "lib/qzlex731/qzlex731$locale.dll" "$scratch/windows.files" || fail "the Windows archive's list lacks qzlex731$locale.dll"
+prefix="$scratch/prefix"
+cmake --install "$scratch/build" --prefix "$prefix" --component modules >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log" >&2; fail "the modules do not install"; }
+installed_modules() { (cd "$prefix" && find . -path "./*/qzlex731/qzlex731*" -printf '%f\n' | LC_ALL=C sort); }
+[ "$(installed_modules)" = "$(sed -n 's|^lib/qzlex731/||p' "$scratch/linux.files")" ] ||
+  fail "the installed modules are not the release list's: $(installed_modules | tr '\n' ' ')"
+
+step "without its PO file the next build stops, naming it"
+mv "$catalog/$locale.po" "$scratch/$locale.po"
+if cmake --build "$scratch/build" --target "qzlex731$locale" -j "$jobs" >"$scratch/build.log" 2>&1; then
+  fail "the build went on without $locale.po"
+fi
+grep -q "editions.txt:[0-9]*: error: edition $locale has no PO file $catalog/$locale.po" "$scratch/build.log" ||
+  { cat "$scratch/build.log" >&2; fail "the build did not name the missing $locale.po where the table lists it"; }
+
+step "taking the line out removes its module from the build and the prefix"
+sed -i "/^$locale[[:space:]]*|/d" "$catalog/editions.txt"
+cmake --build "$scratch/build" --target qzcat -j "$jobs" >"$scratch/build.log" 2>&1 ||
+  { cat "$scratch/build.log" >&2; fail "the build fails once the edition is gone"; }
+[ ! -e "$scratch/build/modules/qzlex731$locale.so" ] || fail "qzlex731$locale.so stays in the build's module folder"
+cmake --install "$scratch/build" --prefix "$prefix" --component modules >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log" >&2; fail "the modules do not install"; }
+! installed_modules | grep -qx "qzlex731$locale.so" || fail "qzlex731$locale.so stays in the prefix"
 rm -rf "$scratch"

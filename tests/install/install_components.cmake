@@ -100,8 +100,19 @@ string(REGEX REPLACE "[ \n]+" " " err "${err}")
 if(NOT status OR NOT err MATCHES "the qzlex731 modules are not installed: no module in .*/development/lib/qzlex731")
   message(FATAL_ERROR "asking for the missing modules ended with ${status}:\n${out}${err}")
 endif()
-# With the modules installed beside, the component is found.
+# pkg-config's file claims the editions whose module is there, none yet.
+function(expect_pc_editions expected)
+  file(STRINGS "${dev}/lib/pkgconfig/qzlex731.pc" line REGEX "^editions=")
+  if(NOT line STREQUAL "editions=${expected}")
+    message(FATAL_ERROR "qzlex731.pc says '${line}', not 'editions=${expected}'")
+  endif()
+endfunction()
+expect_pc_editions("")
+# With the modules installed beside, the component is found, and the
+# pkg-config file names them.
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${dev}" --component modules)
+string(REPLACE "," " " pc_editions "${EDITIONS}")
+expect_pc_editions("${pc_editions}")
 run("${CMAKE_COMMAND}" -S "${FIND_MODULES}" -B "${WORK}/find-installed" "-DCMAKE_PREFIX_PATH=${dev}"
     -DASK_FOR_MODULES=ON "-DEXPECT_EDITIONS=${EDITIONS}" "-DEXPECT_PSEUDO_EDITIONS=${PSEUDO_EDITIONS}")
 file(REMOVE_RECURSE "${WORK}")

@@ -2,7 +2,9 @@
 # Checks a release folder as a host team receives it:
 #   - the folder holds SHA256SUMS and exactly the archives it lists, each of
 #     which it verifies;
-#   - each archive unpacks to exactly the files of <system>.files, every
+#   - each archive unpacks to exactly the files of <system>.files (whose
+#     line with {edition} stands for one module per released edition of
+#     catalog/editions.txt, and {pseudo} for one per pseudo edition), every
 #     member owned by 0/0, dated SOURCE_DATE_EPOCH (when given), and of a
 #     fixed mode: files 0644 or 0755, folders 0755, nothing else;
 #   - modules and tools carry no symbol table and no debug section, the
@@ -142,7 +144,8 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
       fail "$name: ${page#"$root/"} is dated '$page_date'${want:+, not $want}"
   done
   (cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/files"
-  diff -u "$here/$system.files" "$work/files" >&2 || fail "$name: not the files of $system.files"
+  expected=$(bash "$here/expected_files.sh" "$system") || { fail "$name: no list of its files"; continue; }
+  diff -u <(echo "$expected") "$work/files" >&2 || fail "$name: not the files of $system.files"
 
   # Every binary: stripped, and its debug file found the debugger's way.
   debug_files=0
@@ -203,9 +206,12 @@ for main in "$dist"/qzlex731-*.tar.gz "$dist"/qzlex731-*.zip; do
   pkg_config_words cflags --cflags qzlex731 || fail "pkg-config --cflags qzlex731 fails"
   cc "${cflags[@]}" "-DMODULE_DIR=\"$moduledir\"" -o "$work/pc_print_text" \
      "$here/../install/consumer/print_text.c" -ldl || fail "the pkg-config consumer does not build"
-  [ "$("$work/pc_print_text" en 4 2>&1)" = "CLI disconnect failed: %s" ] ||
+  # Key 4 of en is its English text as the archive's master gives it.
+  en_4=$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$root/bin/qzcat" number 4 2>/dev/null) ||
+    fail "$name: the unpacked qzcat cannot read its master"
+  [ "$("$work/pc_print_text" en 4 2>&1)" = "$en_4" ] ||
     fail "$name: the pkg-config consumer did not print key 4 of en"
-  [ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$root/bin/qzcat" en 4)" = "CLI disconnect failed: %s" ] ||
+  [ "$(env -u QZLEX_MODULE_DIR -u QZLEX_CATALOG_DIR "$root/bin/qzcat" en 4)" = "$en_4" ] ||
     fail "$name: the unpacked qzcat did not find its modules"
   unset PKG_CONFIG_PATH
   # The modules were stamped with the release time, and their identifier

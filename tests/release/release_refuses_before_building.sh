@@ -14,7 +14,7 @@ version=$(sed -n 's/^project(qzlex731 VERSION \([0-9.]*\) .*/\1/p' "$source_dir/
 
 tree="$work/tree"
 mkdir -p "$tree/scripts"
-cp "$source_dir/scripts/release.sh" "$tree/scripts/"
+cp "$source_dir/scripts/release.sh" "$source_dir/scripts/catalog_in_snapshot.sh" "$tree/scripts/"
 cp "$source_dir/CMakeLists.txt" "$source_dir/.gitignore" "$tree/"
 printf '## %s\n' "$version" >"$tree/NEWS.md"
 git -C "$tree" init -q
