@@ -139,9 +139,11 @@ Piece Scanner::next() {
         p.kind = read ? PieceKind::argument : PieceKind::not_well_formed;
         if (!read) p.problem = stray_problem;
         else {
+            // Counted without overflow, however many a text holds.
             p.argument = next_plain_;
-            if (p.star) p.star_argument = next_plain_ + 1;
-            next_plain_ += p.star ? 2 : 1;
+            if (p.star) p.star_argument = next_plain_ < INT_MAX ? next_plain_ + 1 : INT_MAX;
+            const int taken = p.star ? 2 : 1;
+            next_plain_ = next_plain_ > INT_MAX - taken ? INT_MAX : next_plain_ + taken;
         }
     }
     if (p.kind == PieceKind::not_well_formed) {

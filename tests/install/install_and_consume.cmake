@@ -141,8 +141,8 @@ if(EXAMPLE_CC)
   find_program(MAKE NAMES make gmake REQUIRED)
   run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${moved}/lib/pkgconfig" "PKG_CONFIG_LIBDIR=${moved}/lib/pkgconfig"
       "${MAKE}" -C "${WORK}/cross-example/c" "CC=${EXAMPLE_CC}" "LDFLAGS=${EXAMPLE_LDFLAGS}")
-  run(${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" de 1)
-  expect("the cross-built C example" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
+  run(${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" de 1 t x c)
+  expect("the cross-built C example" "${out}" "t table does not exist: x.c\n")
   execute_process(COMMAND ${RUNNER} "${WORK}/cross-example/c/example${EXE_SUFFIX}" xx 1
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 1 OR NOT err MATCHES "example: file: cannot open [^\n]*wïn データ[^\n]*qzlex731xx${module_suffix}")
@@ -164,20 +164,32 @@ if(CONSUMER)
 
   # The installed example hosts, built as their comments say: the C one
   # with pkg-config alone (its Makefile), the C++ one with find_package.
-  run(${plain_env} ${qzcat} ja 3)
-  set(ja_3 "${out}")
   set(examples "${moved}/share/doc/qzlex731/examples")
   file(COPY "${examples}/c" DESTINATION "${WORK}/example")
   find_program(MAKE NAMES make gmake REQUIRED)
   run("${CMAKE_COMMAND}" -E env "PKG_CONFIG_PATH=${moved}/lib/pkgconfig" "${MAKE}" -C "${WORK}/example/c")
   run("${CMAKE_COMMAND}" -S "${examples}/cpp" -B "${WORK}/example/cpp" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${moved}")
   run("${CMAKE_COMMAND}" --build "${WORK}/example/cpp")
+  # Each example fills keys in through the kit as qzcat render does: numbered
+  # forms, a star form, reports of many lines, class prefixes, break marks,
+  # a key without arguments. (The pseudo edition joins ja and ko here once
+  # it is installed with the development files.)
+  set(renderings "1 t x c" "3 DSN=x" "24 T reason" "26 RR 2 timeout" "85" "111 f d l 1 2 3 4 5"
+    "124 EXC 9" "145 pipe 32" "167 r 12" "146")
   foreach(example IN ITEMS c/example cpp/example)
-    run("${WORK}/example/${example}" de 1)
-    expect("the example ${example}" "${out}" "%#1s table does not exist: %#2,31b.%#3,.31s\n")
-    run("${WORK}/example/${example}" ja 3)
-    expect("the example ${example}, ja 3" "${out}" "${ja_3}")
+    run("${WORK}/example/${example}" de 1 t x c)
+    expect("the example ${example}" "${out}" "t table does not exist: x.c\n")
+    foreach(locale IN ITEMS ja ko)
+      foreach(rendering IN LISTS renderings)
+        separate_arguments(key_and_arguments UNIX_COMMAND "${rendering}")
+        run(${plain_env} ${qzcat} render ${locale} ${key_and_arguments})
+        set(expected "${out}")
+        run("${WORK}/example/${example}" ${locale} ${key_and_arguments})
+        expect("the example ${example}, ${locale} ${rendering}" "${out}" "${expected}")
+      endforeach()
+    endforeach()
     foreach(failure IN ITEMS "xx 1|1|example: file: cannot open [^\n]*/qzlex731xx.so"
+                             "de 1 a b|2|example: key 1 takes 3 arguments, 2 given"
                              "de 168|1|example: no text for key 168 .status 0x803FC0DD."
                              "de x|2|the KEY must be a decimal number" "de|2|usage: example LOCALE KEY")
       string(REPLACE "|" ";" failure "${failure}")

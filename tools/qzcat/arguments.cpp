@@ -14,6 +14,8 @@ CommandLine parse_command_line(const std::vector<std::string> &args) {
             line.help = true;
         } else if (options && a == "--version") {
             line.version = true;
+        } else if (options && a == "--pieces") {
+            line.pieces = true;
         } else if (options && a.size() > 1 && a[0] == '-' && !parse_key(a)) {
             if (line.error.empty()) line.error = "unknown option '" + a + "'";
         } else {

@@ -23,6 +23,7 @@ int stats_command(const Operands &operands);
 int number_command(const Operands &operands);
 int check_command(const Operands &operands);
 int version_command(const Operands &operands);
+int render_command(const Operands &locale_key_and_arguments, bool pieces);
 
 // "qzcat: MESSAGE" and the usage on standard error; returns 2. The message
 // may quote an argument: its control bytes are shown escaped.

@@ -3,6 +3,7 @@
 // Texts are written raw, never used as a format: they are the host's
 // formats, and their directives mean nothing to printf. Each command has
 // a file of its own; this one holds the table of them and the usage.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
@@ -29,26 +30,43 @@ struct Command {
     const char *summary;
     std::size_t min_operands, max_operands;
     const char *needs; // what "NAME needs ..." names when too few are given
-    int (*run)(const Operands &);
+    int (*run)(const Operands &, const qzcat::CommandLine &);
+    bool takes_pieces; // --pieces
 };
 
 constexpr std::size_t any_number = static_cast<std::size_t>(-1);
 
 constexpr Command commands[] = {
-    {"dump", "dump LOCALE", "print every text of an edition, KEY<tab>TEXT", 1, 1, "a LOCALE", qzcat::dump_command},
-    {"show", "show KEY", "one key in every built edition", 1, 1, "a KEY", qzcat::show_command},
-    {"stats", "stats", "kinds of keys per built edition", 0, 0, "", qzcat::stats_command},
+    {"dump", "dump LOCALE", "print every text of an edition, KEY<tab>TEXT", 1, 1, "a LOCALE",
+     [](const Operands &o, const qzcat::CommandLine &) { return qzcat::dump_command(o); }, false},
+    {"show", "show KEY", "one key in every built edition", 1, 1, "a KEY",
+     [](const Operands &o, const qzcat::CommandLine &) { return qzcat::show_command(o); }, false},
+    {"render", "render LOCALE KEY [ARG...]", "a text filled in with the ARGs by a demonstration formatter", 2,
+     any_number, "a LOCALE and a KEY",
+     [](const Operands &o, const qzcat::CommandLine &line) { return qzcat::render_command(o, line.pieces); }, true},
+    {"render", "render --pieces LOCALE KEY", "how the host kit reads the text, piece by piece", 2, any_number,
+     "a LOCALE and a KEY", nullptr, true},
+    {"stats", "stats", "kinds of keys per built edition", 0, 0, "",
+     [](const Operands &o, const qzcat::CommandLine &) { return qzcat::stats_command(o); }, false},
     {"number", "number KEY...", "the forms an edition may store for English texts", 1, any_number, "a KEY",
-     qzcat::number_command},
+     [](const Operands &o, const qzcat::CommandLine &) { return qzcat::number_command(o); }, false},
     {"check", "check FILE.po...", "check catalogs without building", 1, any_number, "a FILE.po",
-     qzcat::check_command},
+     [](const Operands &o, const qzcat::CommandLine &) { return qzcat::check_command(o); }, false},
     {"version", "version LOCALE|FILE", "the build record and version resource of a module", 1, 1,
-     "a LOCALE or a module FILE", qzcat::version_command},
+     "a LOCALE or a module FILE",
+     [](const Operands &o, const qzcat::CommandLine &) { return qzcat::version_command(o); }, false},
 };
+
+// The synopses stand in one column, as wide as the widest and two blanks.
+constexpr std::size_t synopsis_column() {
+    std::size_t widest = 0;
+    for (const Command &c : commands) widest = std::max(widest, std::char_traits<char>::length(c.synopsis));
+    return widest + 2;
+}
 
 std::string usage_line(const char *lead, const std::string &synopsis, const char *summary) {
     std::string line = std::string(lead) + "qzcat " + synopsis;
-    if (*summary != 0) line += std::string(synopsis.size() < 21 ? 21 - synopsis.size() : 1, ' ') + summary;
+    if (*summary != 0) line += std::string(synopsis_column() - synopsis.size(), ' ') + summary;
     return line + "\n";
 }
 
@@ -66,16 +84,19 @@ int help() {
     return 0;
 }
 
-int run(const Operands &operands) {
+int run(const qzcat::CommandLine &line) {
+    const Operands &operands = line.operands;
     if (operands.empty()) return qzcat::usage_error("no command");
     const std::string &name = operands[0];
     const Operands rest(operands.begin() + 1, operands.end());
     for (const Command &c : commands) {
-        if (name != c.name) continue;
+        if (name != c.name || c.run == nullptr) continue;
+        if (line.pieces && !c.takes_pieces) return qzcat::usage_error("--pieces goes with render only");
         if (rest.size() < c.min_operands) return qzcat::usage_error(name + " needs " + c.needs);
         if (rest.size() > c.max_operands) return qzcat::usage_error("too many arguments for " + name);
-        return c.run(rest);
+        return c.run(rest, line);
     }
+    if (line.pieces) return qzcat::usage_error("--pieces goes with render only");
     if (operands.size() == 2) return qzcat::print_command(operands);
     if (operands.size() == 1)
         return qzcat::usage_error("'" + name + "' is not a command (to print a text: qzcat LOCALE KEY)");
@@ -101,7 +122,7 @@ int main(int argc, char **argv) {
     // throws on a file it cannot take ends this run with a message, not
     // with an abort.
     try {
-        return qzcat::finish(run(line.operands));
+        return qzcat::finish(run(line));
     } catch (const std::bad_alloc &) {
         std::fflush(stdout);
         std::fputs("qzcat: out of memory\n", stderr);

@@ -19,22 +19,26 @@ bool OpenEdition::open(const std::string &directory, const std::string &locale, 
     if (!std::filesystem::exists(native_path::from_utf8(path_), ec) && !ec) {
         error_ = "no module file " + path_ + " (looked in " + directory +
                  "; build it, or set QZLEX_MODULE_DIR)";
+        stage_ = qzlex731::hostkit::LoadStage::file;
         return false;
     }
     // A file the header checks pass is tried in a child first.
     if (!binfmt::check_module_file(path_)) {
         if (std::string fault = loader_fault(path_); !fault.empty()) {
             error_ = std::move(fault);
+            stage_ = qzlex731::hostkit::LoadStage::loader;
             return false;
         }
     }
     if (!library_.load(path_, qzlex731::hostkit::module_name(locale))) {
         error_ = library_.error();
+        stage_ = library_.stage();
         return false;
     }
     handle_ = library_.open_catalog(host);
     if (handle_ == nullptr) {
         error_ = library_.error();
+        stage_ = library_.stage();
         return false;
     }
     return true;

@@ -30,6 +30,9 @@ public:
     };
 
     const std::string &error() const { return error_; }
+    // Where opening stopped: file for a missing file, loader for one the
+    // loader died on in the child, else the load's own stage.
+    qzlex731::hostkit::LoadStage stage() const { return stage_; }
     const std::string &path() const { return path_; }
     Lookup look_up(int32_t key) const;
     qzlex731::hostkit::ModuleLibrary &library() { return library_; }
@@ -41,6 +44,7 @@ private:
     CatalogHandle *handle_ = nullptr;
     std::string path_;
     std::string error_;
+    qzlex731::hostkit::LoadStage stage_ = qzlex731::hostkit::LoadStage::loaded;
 };
 
 } // namespace qzcat

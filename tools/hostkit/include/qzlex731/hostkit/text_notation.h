@@ -6,6 +6,14 @@
  * What a width counts, what the at sign and a class prefix produce, which
  * C type each argument has: those stay the host's formatter's.
  *
+ * What the texts themselves tell: every byte outside a directive is the
+ * text's own (the blank after most "%n" too: a line break replaces the
+ * "%n" alone). A star form takes two arguments: in plain form the next two
+ * in turn, in numbered form "%@#A*#Bs" argument A (the piece's `argument`)
+ * and B (its `star_argument`, written after the star); which of them holds
+ * what is the host's contract with its callers. docs/text-notation.md says
+ * what each directive's argument holds in the English texts.
+ *
  * Reading a text into pieces:
  *
  *   QzHostReader r;

@@ -110,12 +110,12 @@ inline int render(const char *text, RenderHost &host, std::string &out, QzHostRe
     const int status = qzhost_render_to(
         text, &cb,
         [](void *s, const char *bytes, std::size_t length) {
-            auto &sink = *static_cast<Sink *>(s);
+            auto &to = *static_cast<Sink *>(s);
             try {
-                sink.out.append(bytes, length);
+                to.out.append(bytes, length);
                 return 0;
             } catch (const std::bad_alloc &) {
-                sink.out_of_memory = true;
+                to.out_of_memory = true;
                 return 1;
             }
         },
