@@ -138,14 +138,37 @@ std::string rendered(const std::string &text, bool report) {
     return out;
 }
 
+// No text of the message set is near this long; a longer one (a damaged
+// or hostile file) is shown in part, so that a row stays a bounded
+// multiple of what it shows.
+constexpr std::size_t max_shown_text = 64 * 1024;
+
+// `text`, or its first max_shown_text bytes cut where a character starts.
+std::string_view shown_part(std::string_view text) {
+    if (text.size() <= max_shown_text) return text;
+    std::size_t cut = max_shown_text;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+void append_cut_note(std::string &out, std::string_view text, std::string_view shown) {
+    if (shown.size() == text.size()) return;
+    out += "<div class=\"note error\">";
+    append_number(out, text.size() - shown.size());
+    out += " more bytes not shown</div>";
+}
+
 void append_text_cell(std::string &out, const std::string &key, const std::string &text, const char *side) {
+    const std::string_view shown = shown_part(text);
     out += "<td class=\"";
     out += side;
     out += "\"><div class=\"shown\">";
-    out += rendered(text, is_report(key));
+    out += rendered(std::string(shown), is_report(key));
     out += "</div><code class=\"raw\">";
-    common::append_html(out, text);
-    out += "</code></td>";
+    common::append_html(out, shown);
+    out += "</code>";
+    append_cut_note(out, text, shown);
+    out += "</td>";
 }
 
 void append_diagnostic(std::string &out, const qzcc::Diagnostic &d) {
@@ -161,7 +184,7 @@ void append_diagnostic(std::string &out, const qzcc::Diagnostic &d) {
         out += ": ";
     }
     out += error ? "error: " : "warning: ";
-    common::append_html(out, d.message);
+    common::append_html(out, shown_part(d.message));
     out += "</li>";
 }
 
@@ -307,7 +330,7 @@ void write_review_page(const Review &review, const PageSink &sink) {
         if (master_key) out += " id=\"k" + row.key + "\" data-key=\"" + row.key + "\"";
         else out += " id=\"e" + std::to_string(++extra) + "\"";
         out += "><td class=\"key\">";
-        common::append_html(out, row.key);
+        common::append_html(out, shown_part(row.key));
         out += "<br><span class=\"badge\">";
         out += mark_name(row.mark);
         out += "</span>";
@@ -323,13 +346,15 @@ void write_review_page(const Review &review, const PageSink &sink) {
             // The fuzzy translation, shown apart from the text used.
             out.resize(out.size() - 5);
             out += "<div class=\"written\">not used: <code>";
-            common::append_html(out, row.written);
-            out += "</code></div></td>";
+            common::append_html(out, shown_part(row.written));
+            out += "</code>";
+            append_cut_note(out, row.written, shown_part(row.written));
+            out += "</div></td>";
         }
         out += "<td class=\"keep\"><ul class=\"keep\">";
         for (const std::string &k : row.keep) {
             out += "<li>";
-            common::append_html(out, k);
+            common::append_html(out, shown_part(k));
             out += "</li>";
         }
         out += "</ul></td><td class=\"diagnostics\"><ul class=\"diags\">";
