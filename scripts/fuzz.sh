@@ -24,7 +24,7 @@ if [ -z "$work" ]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/qzlex-fuzz.XXXXXX")
   own_work=1
 fi
-targets=(fuzz_lookup fuzz_po_rules fuzz_numbered_forms fuzz_editions fuzz_elf_file fuzz_pe_file fuzz_version_block)
+targets=(fuzz_lookup fuzz_po_rules fuzz_numbered_forms fuzz_text_notation fuzz_editions fuzz_elf_file fuzz_pe_file fuzz_version_block)
 
 echo "fuzz: configuring and building in $build"
 cmake --preset fuzz -B "$build" >/dev/null

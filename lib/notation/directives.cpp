@@ -34,7 +34,8 @@ int ParsedText::count(Directive::Kind kind) const { return kind_counts[static_ca
 ParsedText parse_directives(std::string_view t) {
     ParsedText out;
     notation::Scanner scanner(t.data(), t.size());
-    for (notation::Piece p = scanner.next(); p.kind != notation::PieceKind::end; p = scanner.next()) {
+    notation::Piece p;
+    for (scanner.next(p); p.kind != notation::PieceKind::end; scanner.next(p)) {
         if (p.kind == notation::PieceKind::literal) continue;
         if (p.kind == notation::PieceKind::not_well_formed) {
             if (out.problem_count++ < ParsedText::max_problems) out.problems.push_back({p.offset, p.problem});

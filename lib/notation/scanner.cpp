@@ -1,6 +1,7 @@
 #include "notation/scanner.h"
 
 #include <climits>
+#include <cstring>
 
 namespace notation {
 namespace {
@@ -101,18 +102,32 @@ const char *Scanner::read_numbered(std::size_t j, Piece &p, std::size_t &end) co
     return nullptr;
 }
 
-Piece Scanner::next() {
-    Piece p;
+std::size_t Scanner::skip_literal() {
+    const std::size_t start = position_;
+    // Directives often stand side by side ("%s%n"): no search for a run
+    // that is not there. A run is found by the C library's searches, which
+    // read it a word at a time (strcspn stops at the NUL, memchr at the size).
+    std::size_t i = start;
+    if (ended(i) || text_[i] == '%') return 0;
+    if (size_ == no_size) {
+        i += std::strcspn(text_ + i, "%");
+    } else {
+        const void *percent = std::memchr(text_ + i, '%', size_ - i);
+        i = percent != nullptr ? static_cast<std::size_t>(static_cast<const char *>(percent) - text_) : size_;
+    }
+    position_ = i;
+    return i - start;
+}
+
+void Scanner::next(Piece &p) {
+    p = Piece{};
     const std::size_t start = position_;
     p.offset = start;
-    if (ended(start)) return p;
+    if (ended(start)) return;
     if (text_[start] != '%') {
-        std::size_t i = start + 1;
-        while (!ended(i) && text_[i] != '%') ++i;
         p.kind = PieceKind::literal;
-        p.length = i - start;
-        position_ = i;
-        return p;
+        p.length = skip_literal();
+        return;
     }
     const std::size_t j = start + 1;
     const char c = at(j);
@@ -149,17 +164,17 @@ Piece Scanner::next() {
     if (p.kind == PieceKind::not_well_formed) {
         // Only the percent sign: the bytes after it are read again, as the
         // text's own or as the next directive.
-        Piece bad;
-        bad.kind = PieceKind::not_well_formed;
-        bad.offset = start;
-        bad.length = 1;
-        bad.problem = p.problem;
+        const char *problem = p.problem;
+        p = Piece{};
+        p.kind = PieceKind::not_well_formed;
+        p.offset = start;
+        p.length = 1;
+        p.problem = problem;
         position_ = start + 1;
-        return bad;
+        return;
     }
     p.length = end - start;
     position_ = end;
-    return p;
 }
 
 } // namespace notation

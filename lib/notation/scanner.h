@@ -76,8 +76,16 @@ public:
         return s;
     }
 
-    // The next piece; kind end once the text is read.
-    Piece next();
+    // The next piece into `p`; kind end once the text is read. (Filled in
+    // place: a renderer reads a piece per directive, and copying one out
+    // would cost more than reading it.)
+    void next(Piece &p);
+
+    // Moves past the literal run at the position, if one stands there,
+    // and returns its length (0 before a directive or at the end): a
+    // renderer that copies runs as they come takes text and directives in
+    // turn, without a piece for each run.
+    std::size_t skip_literal();
 
     std::size_t position() const { return position_; }
     int next_plain_argument() const { return next_plain_; }

@@ -66,6 +66,18 @@ Member member(const QzHostRenderCallbacks &cb, Member QzHostRenderCallbacks::*fi
     member(cb, &QzHostRenderCallbacks::name, offsetof(QzHostRenderCallbacks, name) + sizeof(cb.name))
 
 void write_bytes(QzHostOutput &out, const char *bytes, std::size_t length) {
+    // The common case first: into a buffer that still has room.
+    if (out.buffer != nullptr && out.needed <= out.capacity && out.capacity - out.needed >= length) {
+        char *to = out.buffer + out.needed;
+        // A newline or a short run costs less copied here than a call.
+        if (length <= 8) {
+            for (std::size_t i = 0; i < length; ++i) to[i] = bytes[i];
+        } else {
+            std::memcpy(to, bytes, length);
+        }
+        out.needed += length;
+        return;
+    }
     if (out.sink_status != 0 || length == 0) return;
     if (out.sink != nullptr) {
         out.sink_status = out.sink(out.sink_context, bytes, length);
@@ -98,14 +110,20 @@ int render(const char *text, const QzHostRenderCallbacks *callbacks, QzHostOutpu
     const auto line_break = QZHOST_MEMBER(cb, line_break);
     const auto break_opportunity = QZHOST_MEMBER(cb, break_opportunity);
 
-    notation::Scanner scanner(text);
+    // Its length once, so that each literal run is found by memchr within
+    // known bounds: strlen reads up to the NUL and no further.
+    notation::Scanner scanner(text, std::strlen(text));
+    notation::Piece p;
     QzHostPiece piece;
     for (;;) {
-        const notation::Piece p = scanner.next();
+        // A literal run (perhaps none), then a directive or the end.
+        const std::size_t run_start = scanner.position();
+        if (const std::size_t run = scanner.skip_literal()) write_bytes(out, text + run_start, run);
+        scanner.next(p);
         int status = 0;
         switch (p.kind) {
         case PieceKind::end: return finish(QZHOST_TEXT_OK, out, p.offset, 0, rendered);
-        case PieceKind::literal: write_bytes(out, text + p.offset, p.length); break;
+        case PieceKind::literal: break; // not after skip_literal
         case PieceKind::not_well_formed: return finish(QZHOST_TEXT_NOT_WELL_FORMED, out, p.offset, 0, rendered);
         case PieceKind::argument:
             if (argument == nullptr) return finish(QZHOST_TEXT_NO_ARGUMENT_FUNCTION, out, p.offset, 0, rendered);
@@ -151,7 +169,8 @@ int qzhost_next_piece(QzHostReader *reader, QzHostPiece *piece) {
     if (reader == nullptr || piece == nullptr || reader->text == nullptr) return QZHOST_TEXT_NULL_ARGUMENT;
     notation::Scanner scanner =
         notation::Scanner::resume(reader->text, reader->position, reader->next_plain_argument);
-    const notation::Piece p = scanner.next();
+    notation::Piece p;
+    scanner.next(p);
     reader->position = scanner.position();
     reader->next_plain_argument = scanner.next_plain_argument();
     to_c(p, *piece);
