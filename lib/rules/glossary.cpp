@@ -60,7 +60,8 @@ std::string_view body_of(std::string_view line, std::string &note) {
 std::string without_directives(std::string_view text) {
     std::string out(text);
     notation::Scanner scanner(text.data(), text.size());
-    for (notation::Piece p = scanner.next(); p.kind != notation::PieceKind::end; p = scanner.next())
+    notation::Piece p;
+    for (scanner.next(p); p.kind != notation::PieceKind::end; scanner.next(p))
         if (p.kind != notation::PieceKind::literal && p.kind != notation::PieceKind::not_well_formed)
             out.replace(p.offset, p.length, p.length, ' ');
     return out;
@@ -73,7 +74,8 @@ std::string translation_words(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     notation::Scanner scanner(text.data(), text.size());
-    for (notation::Piece p = scanner.next(); p.kind != notation::PieceKind::end; p = scanner.next()) {
+    notation::Piece p;
+    for (scanner.next(p); p.kind != notation::PieceKind::end; scanner.next(p)) {
         if (p.kind == notation::PieceKind::literal || p.kind == notation::PieceKind::not_well_formed)
             out.append(text.substr(p.offset, p.length));
         else if (p.kind != notation::PieceKind::break_mark)
