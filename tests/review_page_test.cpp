@@ -157,6 +157,42 @@ TEST_F(Review, AHugeCatalogGivesAPageAndMemoryLinearInIt) {
     EXPECT_NE(slurp(page).find("more bytes not shown"), std::string::npos);
 }
 
+TEST_F(Review, FuzzyAndEnglishKeysAreMarkedAndCounted) {
+    std::string po = french;
+    const std::size_t key3 = po.find("msgctxt \"1090:3\"");
+    po.insert(key3, "#, fuzzy\n");
+    const CommandResult r = review(shell_quoted(put("fr.po", po)));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string row = row_of(r.out, 3);
+    EXPECT_NE(row.find("class=\"row fuzzy diagnosed\""), std::string::npos) << row;
+    EXPECT_NE(row.find("not used: <code>Erreur CLI"), std::string::npos) << row;
+    EXPECT_NE(row.find("fuzzy entry; the English text is used"), std::string::npos) << row;
+    EXPECT_NE(row_of(r.out, 154).find("class=\"row design\""), std::string::npos);
+    EXPECT_NE(row_of(r.out, 2).find("class=\"row choice\""), std::string::npos);
+    EXPECT_NE(r.out.find("data-figure=\"translated\">61<"), std::string::npos);
+    EXPECT_NE(r.out.find("data-figure=\"fuzzy\">1<"), std::string::npos);
+    EXPECT_NE(r.out.find("data-figure=\"warnings\">1<"), std::string::npos);
+}
+
+// An edition of the table with neither a module nor a catalog (a pseudo
+// edition on its way in) still has its line and its page.
+TEST_F(Review, AnEditionWithoutModuleOrCatalogIsListedAndShown) {
+    const fs::path catalog = dir / "catalog";
+    fs::create_directories(catalog);
+    for (const char *name : {"messages.pot", "editions.txt", "fr.po"})
+        fs::copy_file(fs::path(built_modules::catalog_dir()) / name, catalog / name);
+    std::ofstream(catalog / "editions.txt", std::ios::app) << "xa | Pseudo | | | |\n";
+    const std::string env = "QZLEX_CATALOG_DIR=" + shell_quoted(catalog.string()) + " ";
+    const CommandResult index = testing_host::run_command(env + shell_quoted(QZLEX_TEST_QZCAT) + " review --all");
+    EXPECT_EQ(index.status, 0) << index.err;
+    EXPECT_NE(index.out.find("<a href=\"xa.html\">xa</a></td><td>Pseudo</td><td>no catalog source <em>not built</em>"),
+              std::string::npos) << index.out;
+    const CommandResult page = testing_host::run_command(env + shell_quoted(QZLEX_TEST_QZCAT) + " review xa");
+    EXPECT_EQ(page.status, 0) << page.err;
+    EXPECT_EQ(rows(page.out), 167u);
+    EXPECT_NE(page.out.find("the module did not load"), std::string::npos);
+}
+
 TEST_F(Review, TheIndexListsEveryEditionOfTheTable) {
     const CommandResult r = review("--all");
     EXPECT_EQ(r.status, 0) << r.err;
