@@ -154,7 +154,12 @@ TEST_F(Review, AHugeCatalogGivesAPageAndMemoryLinearInIt) {
                 size / 1e6, size / file, peak / 1e6, peak / file);
     EXPECT_LT(size, 12 * file);
     EXPECT_LT(peak, 8 * file + 64e6);
-    EXPECT_NE(slurp(page).find("more bytes not shown"), std::string::npos);
+    const std::string shown = slurp(page);
+    EXPECT_NE(shown.find("more bytes not shown"), std::string::npos);
+    // Its 100,000 entries of another project, each an error, are all rows;
+    // the errors beyond the first hundred are summed up, as check does.
+    EXPECT_EQ(rows(shown), 167u + 100000u);
+    EXPECT_NE(shown.find("99900 more errors not shown"), std::string::npos);
 }
 
 TEST_F(Review, FuzzyAndEnglishKeysAreMarkedAndCounted) {

@@ -10,7 +10,6 @@
 
 #include "common/native_path.h"
 #include "output_file/output_file.h"
-#include "qzcat/arguments.h"
 #include "qzcat/commands.h"
 #include "qzcat/locations.h"
 #include "qzcat/output.h"
@@ -99,6 +98,7 @@ std::optional<Review> review_of(const Sources &sources, const std::string &path,
     for (std::size_t i = 0; i < sources.master.entries.size(); ++i) {
         const qzcc::MasterEntry &m = sources.master.entries[i];
         ReviewRow row;
+        row.number = m.key;
         row.key = std::to_string(m.key);
         row.english = m.text;
         row.text = composed && i < checked->edition.texts.size() ? checked->edition.texts[i].text : m.text;
@@ -147,9 +147,8 @@ void take_module_texts(Review &review, const std::string &locale) {
     }
     review.source += " and the module " + module.path();
     for (ReviewRow &row : review.rows) {
-        const auto key = parse_key(row.key);
-        if (!key || row.key.size() > 3) continue;
-        const auto lookup = module.look_up(*key);
+        if (row.number == 0) continue;
+        const auto lookup = module.look_up(row.number);
         if (!lookup.text) {
             row.diagnostics.push_back(
                 qzcc::Diagnostic{qzcc::Diagnostic::Severity::error, module.path(), std::size_t{0}, std::size_t{0}, lookup.problem});

@@ -13,7 +13,7 @@ namespace {
 using qzlex731::hostkit::TextPiece;
 
 // The reports whose columns a reviewer must see line up.
-bool is_report(const std::string &key) { return key == "111" || key == "120" || key == "123" || key == "167"; }
+bool is_report(int key) { return key == 111 || key == 120 || key == 123 || key == 167; }
 
 // The page's style. Each argument number has its colour on both sides;
 // the filters are radio buttons that hide rows by CSS alone, so a browser
@@ -158,7 +158,7 @@ void append_cut_note(std::string &out, std::string_view text, std::string_view s
     out += " more bytes not shown</div>";
 }
 
-void append_text_cell(std::string &out, const std::string &key, const std::string &text, const char *side) {
+void append_text_cell(std::string &out, int key, const std::string &text, const char *side) {
     const std::string_view shown = shown_part(text);
     out += "<td class=\"";
     out += side;
@@ -257,11 +257,12 @@ void place_diagnostics(Review &review, const std::string &path, const qzcc::Diag
         review.rows[std::prev(it)->second].diagnostics.push_back(d);
     }
     if (diags.error_count() > review.errors) review.errors = diags.error_count();
-    const std::string rendered_all = diags.render();
-    const std::size_t last = rendered_all.rfind(" not shown\n");
-    if (last != std::string::npos) {
-        const std::size_t start = rendered_all.rfind('\n', last);
-        review.not_shown = rendered_all.substr(start == std::string::npos ? 0 : start + 1, last + 10 - (start == std::string::npos ? 0 : start + 1));
+    // The summary render() ends with when some were held back.
+    std::string rendered_all = diags.render();
+    if (rendered_all.ends_with(" not shown\n")) {
+        rendered_all.pop_back();
+        const std::size_t start = rendered_all.rfind('\n');
+        review.not_shown = rendered_all.substr(start == std::string::npos ? 0 : start + 1);
     }
 }
 
@@ -320,14 +321,12 @@ void write_review_page(const Review &review, const PageSink &sink) {
     std::size_t extra = 0;
     for (const ReviewRow &row : review.rows) {
         out.clear();
-        const bool master_key = !row.key.empty() && std::all_of(row.key.begin(), row.key.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }) && row.key.size() < 8;
+        const bool master_key = row.number != 0;
         out += "<tr class=\"row ";
         out += mark_class(row.mark);
         if (!row.diagnostics.empty()) out += " diagnosed";
         out += "\"";
-        if (master_key) out += " id=\"k" + row.key + "\" data-key=\"" + row.key + "\"";
+        if (master_key) out += " id=\"k" + std::to_string(row.number) + "\" data-key=\"" + std::to_string(row.number) + "\"";
         else out += " id=\"e" + std::to_string(++extra) + "\"";
         out += "><td class=\"key\">";
         common::append_html(out, shown_part(row.key));
@@ -340,8 +339,8 @@ void write_review_page(const Review &review, const PageSink &sink) {
             out += "</small>";
         }
         out += "</td>";
-        append_text_cell(out, row.key, row.english, "english");
-        append_text_cell(out, row.key, row.text, "edition");
+        append_text_cell(out, row.number, row.english, "english");
+        append_text_cell(out, row.number, row.text, "edition");
         if (!row.written.empty()) {
             // The fuzzy translation, shown apart from the text used.
             out.resize(out.size() - 5);

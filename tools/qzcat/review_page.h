@@ -26,7 +26,8 @@ const char *mark_class(RowMark mark); // the row's class in the page
 const char *mark_name(RowMark mark);  // what the page says of it
 
 struct ReviewRow {
-    std::string key;     // "26"; an entry that is no key of the master: its msgctxt
+    int number = 0;      // the master's key; 0 for an entry that is none
+    std::string key;     // "26"; for an entry that is no key of the master, its msgctxt
     std::string english; // the master's text
     std::string text;    // what the edition stores
     std::string written; // the msgstr as written, where it differs from `text` (a fuzzy one)
