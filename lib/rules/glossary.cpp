@@ -242,15 +242,6 @@ Glossary read_glossary(const PoFile &po, Diagnostics &diags) {
     return parse_glossary(po.path, std::string_view(text).substr(0, pos), diags);
 }
 
-bool holds_term(std::string_view english, std::string_view form) {
-    const std::string text = without_directives(english);
-    return holds_folded_term(text, folded(text), form, folded(form));
-}
-
-bool holds_rendering(std::string_view translation, std::string_view rendering) {
-    return holds_folded_rendering(folded(translation_words(translation)), folded(rendering));
-}
-
 void check_glossary(const Glossary &glossary, const std::string &locale, int key, const std::string &english,
                     const std::string &text, const std::string &path, std::size_t line, Diagnostics &diags) {
     if (glossary.terms.empty()) return;

@@ -61,12 +61,6 @@ Glossary read_glossary(const PoFile &po, Diagnostics &diags);
 // first line being line `first_line` of `path`.
 Glossary parse_glossary(const std::string &path, std::string_view text, Diagnostics &diags);
 
-// Whether `english` holds `form` as the check reads it.
-bool holds_term(std::string_view english, std::string_view form);
-
-// Whether `translation` holds `rendering` as the check reads it.
-bool holds_rendering(std::string_view translation, std::string_view rendering);
-
 // Warns at `path`:`line` for each term of `english` whose renderings the
 // translation `text` of `key` lacks, unless the glossary excepts it.
 void check_glossary(const Glossary &glossary, const std::string &locale, int key, const std::string &english,
