@@ -366,6 +366,11 @@ TEST(TextRenderer, ASinkGetsTheOutputInOrderAndCanStopIt) {
     EXPECT_EQ(full.got, "a");
     EXPECT_EQ(rendered.offset, 1u);
     EXPECT_EQ(rendered.callback_status, 7);
+    // Also where the text's last run is what does not fit.
+    Sink almost{"", 6};
+    EXPECT_EQ(qzhost_render_to("a%sb%nc!", &cb, sink, &almost, &rendered), QZHOST_TEXT_SINK_FAILED);
+    EXPECT_EQ(almost.got, "a<1>b\n");
+    EXPECT_EQ(rendered.offset, 6u);
 }
 
 // The C++ interface renders what the C one does.

@@ -118,7 +118,11 @@ int render(const char *text, const QzHostRenderCallbacks *callbacks, QzHostOutpu
     for (;;) {
         // A literal run (perhaps none), then a directive or the end.
         const std::size_t run_start = scanner.position();
-        if (const std::size_t run = scanner.skip_literal()) write_bytes(out, text + run_start, run);
+        if (const std::size_t run = scanner.skip_literal()) {
+            write_bytes(out, text + run_start, run);
+            if (out.sink_status != 0)
+                return finish(QZHOST_TEXT_SINK_FAILED, out, run_start, out.sink_status, rendered);
+        }
         scanner.next(p);
         int status = 0;
         switch (p.kind) {

@@ -135,9 +135,10 @@ int qzhost_next_piece(QzHostReader *reader, QzHostPiece *piece);
  * object, valid only during the call it is handed to. */
 typedef struct QzHostOutput QzHostOutput;
 
-/* Appends `length` bytes. Returns 0, or non-zero once a sink has failed
- * (return it from the function that called this: rendering stops). Into a
- * buffer it never fails: what does not fit is counted, not written. */
+/* Appends `length` bytes (none for NULL `bytes`). Returns 0, or non-zero
+ * once a sink has failed (return it from the function that called this:
+ * rendering stops). Into a buffer it never fails: what does not fit is
+ * counted, not written. */
 int qzhost_write(QzHostOutput *out, const char *bytes, size_t length);
 /* qzhost_write of a NUL-terminated string; a NULL string writes nothing. */
 int qzhost_write_string(QzHostOutput *out, const char *string);
