@@ -17,6 +17,8 @@
 #               its tests (scripts/windows.sh)
 #     aarch64   the aarch64 cross build and qemu-user for its tests
 #               (scripts/aarch64.sh)
+#     browser   headless Chromium, for the tests that open qzcat's review
+#               pages (scripts/test.sh skips them, saying why, without it)
 set -euo pipefail
 
 for arg in "$@"; do
@@ -49,8 +51,10 @@ for group in "${groups[@]}"; do
         clang-16 lld-16 wine wine64 zip make pkg-config) ;;
     aarch64)
       packages+=(g++-aarch64-linux-gnu binutils-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user) ;;
+    # fonts-noto-cjk: the screenshot of a review page shows CJK text.
+    browser) packages+=(chromium fonts-noto-cjk python3) ;;
     *)
-      echo "install-deps: unknown group '$group' (groups: linux sanitize clang fuzz bench release deb windows aarch64)" >&2
+      echo "install-deps: unknown group '$group' (groups: linux sanitize clang fuzz bench release deb windows aarch64 browser)" >&2
       exit 2 ;;
   esac
 done

@@ -10,7 +10,6 @@
 #include "rules/po_file.h"
 
 namespace qzcc {
-namespace {
 
 std::string locale_of(const std::string &path) {
     // The platform's separators: on Windows catalog\fr.po as well as catalog/fr.po.
@@ -19,23 +18,27 @@ std::string locale_of(const std::string &path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-} // namespace
+CheckedCatalog check_catalog(const Master &master, const std::vector<EditionProfile> &profiles,
+                             const std::string &editions, const std::string &path, Diagnostics &diags,
+                             FuzzyEntries fuzzy) {
+    CheckedCatalog checked;
+    checked.locale = locale_of(path);
+    checked.profile = find_profile(profiles, checked.locale);
+    if (checked.profile == nullptr) {
+        diags.error(path, 0, "no edition \"" + checked.locale + "\" in " + editions + "; name the file <locale>.po");
+        return checked;
+    }
+    checked.po = read_po(path, diags);
+    checked.edition = compose_edition(master, &checked.po, *checked.profile, diags, fuzzy);
+    return checked;
+}
 
 int run_check(const std::string &master_path, const std::string &editions,
               const std::vector<std::string> &po_files, FuzzyEntries fuzzy) {
     Diagnostics diags;
     const Master master = load_master(master_path, {}, diags);
     const std::vector<EditionProfile> profiles = read_profiles(editions, diags);
-    for (const std::string &path : po_files) {
-        const std::string locale = locale_of(path);
-        const EditionProfile *profile = find_profile(profiles, locale);
-        if (profile == nullptr) {
-            diags.error(path, 0, "no edition \"" + locale + "\" in " + editions + "; name the file <locale>.po");
-            continue;
-        }
-        const PoFile po = read_po(path, diags);
-        compose_edition(master, &po, *profile, diags, fuzzy);
-    }
+    for (const std::string &path : po_files) check_catalog(master, profiles, editions, path, diags, fuzzy);
     const int status = finish(diags);
     if (status == 0) std::cerr << po_files.size() << (po_files.size() == 1 ? " catalog" : " catalogs") << " checked, no error\n";
     return status;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "notation/directives.h"
+#include "rules/glossary.h"
 #include "rules/report_alignment.h"
 #include "rules/po_header.h"
 #include "common/utf8.h"
@@ -379,8 +380,10 @@ Edition compose_edition(const Master &master, const PoFile *po, const EditionPro
     Edition edition;
     edition.locale = profile.locale;
     std::map<std::pair<int, int>, const PoEntry *> translations;
+    Glossary glossary;
     if (po != nullptr) {
         check_po_header(*po, &profile, diags);
+        glossary = read_glossary(*po, diags);
         for (const PoEntry &e : po->entries) {
             diags.start_entry();
             int set = 0, key = 0;
@@ -436,6 +439,8 @@ Edition compose_edition(const Master &master, const PoFile *po, const EditionPro
             text = std::string(e.msgstr());
             diags.start_entry();
             check_edition_text(profile, m.key, m.text, text, {po->path, msgstr.keyword(), &msgstr}, diags);
+            if (classify(m.text, text) == TextKind::translated)
+                check_glossary(glossary, profile.locale, m.key, m.text, text, po->path, msgstr.keyword().line, diags);
             diags.end_entry();
         }
         const TextKind kind = classify(m.text, text);

@@ -8,7 +8,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 # Folders of each include root, by the tree they belong to.
-set(buildtime_folders qzcc qzresgen output_file)
+set(buildtime_folders qzcc qzresgen)
 set(tools_folders hostkit binfmt qzcat qzlex731/hostkit)
 set(refused_in_lib ${buildtime_folders} ${tools_folders})
 set(refused_in_tools ${buildtime_folders})

@@ -7,7 +7,8 @@ namespace qzcat {
 CommandLine parse_command_line(const std::vector<std::string> &args) {
     CommandLine line;
     bool options = true;
-    for (const std::string &a : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &a = args[i];
         if (options && a == "--") {
             options = false;
         } else if (options && (a == "--help" || a == "-h")) {
@@ -16,6 +17,16 @@ CommandLine parse_command_line(const std::vector<std::string> &args) {
             line.version = true;
         } else if (options && a == "--pieces") {
             line.pieces = true;
+        } else if (options && a == "--all") {
+            line.all = true;
+        } else if (options && a == "-o") {
+            if (i + 1 == args.size()) {
+                if (line.error.empty()) line.error = "-o needs a FILE";
+            } else if (line.output) {
+                if (line.error.empty()) line.error = "-o given twice";
+            } else {
+                line.output = args[++i];
+            }
         } else if (options && a.size() > 1 && a[0] == '-' && !parse_key(a)) {
             if (line.error.empty()) line.error = "unknown option '" + a + "'";
         } else {

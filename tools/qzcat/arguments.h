@@ -12,11 +12,14 @@ namespace qzcat {
 struct CommandLine {
     bool help = false, version = false;
     bool pieces = false; // render --pieces
+    bool all = false;    // review --all
+    std::optional<std::string> output; // review -o FILE
     std::vector<std::string> operands;
     std::string error; // a usage error, already a sentence
 };
 
-// "--help"/"-h", "--version" and "--pieces" anywhere before "--"; any other word that
+// "--help"/"-h", "--version", "--pieces", "--all" and "-o FILE" anywhere
+// before "--"; any other word that
 // starts with '-' and is not a negative number is an unknown option. "-"
 // alone is an operand.
 CommandLine parse_command_line(const std::vector<std::string> &args);

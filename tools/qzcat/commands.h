@@ -24,6 +24,8 @@ int number_command(const Operands &operands);
 int check_command(const Operands &operands);
 int version_command(const Operands &operands);
 int render_command(const Operands &locale_key_and_arguments, bool pieces);
+// review FILE.po | LOCALE, or --all with no operand; -o FILE, else standard output.
+int review_command(const Operands &file_or_locale, bool all, const std::optional<std::string> &output);
 
 // "qzcat: MESSAGE" and the usage on standard error; returns 2. The message
 // may quote an argument: its control bytes are shown escaped.

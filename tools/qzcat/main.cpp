@@ -47,6 +47,11 @@ constexpr Command commands[] = {
      [](const Operands &o, const qzcat::CommandLine &line) { return qzcat::render_command(o, line.pieces); }, true},
     {"render", "render --pieces LOCALE KEY", "how the host kit reads the text, piece by piece", 2, any_number,
      "a LOCALE and a KEY", nullptr, true},
+    {"review", "review FILE.po|LOCALE [-o FILE]", "an HTML page to review an edition in a browser", 0, 1,
+     "a FILE.po or a LOCALE",
+     [](const Operands &o, const qzcat::CommandLine &line) { return qzcat::review_command(o, line.all, line.output); },
+     false},
+    {"review", "review --all [-o FILE]", "the index page of every edition", 0, 0, "", nullptr, false},
     {"stats", "stats", "kinds of keys per built edition", 0, 0, "",
      [](const Operands &o, const qzcat::CommandLine &) { return qzcat::stats_command(o); }, false},
     {"number", "number KEY...", "the forms an edition may store for English texts", 1, any_number, "a KEY",
@@ -93,11 +98,13 @@ int run(const qzcat::CommandLine &line) {
     for (const Command &c : commands) {
         if (name != c.name || c.run == nullptr) continue;
         if (line.pieces && !c.takes_pieces) return qzcat::usage_error("--pieces goes with render only");
+        if ((line.all || line.output) && name != "review") return qzcat::usage_error("--all and -o go with review only");
         if (rest.size() < c.min_operands) return qzcat::usage_error(name + " needs " + c.needs);
         if (rest.size() > c.max_operands) return qzcat::usage_error("too many arguments for " + name);
         return c.run(rest, line);
     }
     if (line.pieces) return qzcat::usage_error("--pieces goes with render only");
+    if (line.all || line.output) return qzcat::usage_error("--all and -o go with review only");
     if (operands.size() == 2) return qzcat::print_command(operands);
     if (operands.size() == 1)
         return qzcat::usage_error("'" + name + "' is not a command (to print a text: qzcat LOCALE KEY)");

@@ -1,2 +1,2 @@
-#include "output_file/output_file.h"
+#include "qzresgen/version_block.h"
 #include "rules/po_file.h"

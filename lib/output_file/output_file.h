@@ -1,5 +1,5 @@
-// Writing a generated file the way a build wants it, shared by qzcc and
-// qzresgen: through a temporary in the output's own folder renamed into
+// Writing a generated file the way a build wants it, shared by qzcc,
+// qzresgen and qzcat's review pages: through a temporary in the output's own folder renamed into
 // place, so that a failed run never leaves a partial file; and only when
 // the content changed, so that an unchanged output keeps its time stamp and
 // the build (Ninja's restat) does not redo what depends on it.
