@@ -138,12 +138,10 @@ TEST_P(PseudoEdition, KeepsEveryDirectiveBracketsAndAccentsItsWords) {
         EXPECT_EQ(close + 3, text.size() - (e.text.ends_with("%n") ? 2 : 0));
         // No ASCII letter is left but in option words and words in capitals,
         // which stand as in English.
-        const std::vector<std::string> kept_english = [&] {
-            std::vector<std::string> out;
-            for (const qzcc::Word &w : qzcc::text_words(e.text))
-                if (has_letter(w.text) && (qzcc::is_option_word(w.text) || capital_word(w.text))) out.push_back(w.text);
-            return out;
-        }();
+        std::vector<std::string> kept_english;
+        for (const qzcc::Word &w : qzcc::text_words(e.text))
+            if (has_letter(w.text) && (qzcc::is_option_word(w.text) || capital_word(w.text)))
+                kept_english.push_back(w.text);
         std::vector<std::string> kept;
         for (const qzcc::Word &w : qzcc::text_words(text))
             if (has_letter(w.text)) {

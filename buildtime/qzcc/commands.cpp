@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <optional>
@@ -53,8 +54,12 @@ int build(const BuildRequest &request) {
     if (!request.po.empty()) po = read_po(request.po, diags);
     const Edition edition = compose_edition(master, request.po.empty() ? nullptr : &po, *profile, diags);
     if (diags.has_errors()) return failed();
-    std::string provenance = request.master;
-    if (!request.po.empty()) provenance += " and " + request.po;
+    // The inputs by file name alone: the tables, and so the debug info of
+    // the module (which may hold a checksum of its sources), must not depend
+    // on where the source and build trees lie; a pseudo edition's catalog
+    // lies in the build tree.
+    std::string provenance = std::filesystem::path(request.master).filename().string();
+    if (!request.po.empty()) provenance += " and " + std::filesystem::path(request.po).filename().string();
     std::string error;
     const auto tables = [&](const output_file::Sink &sink) { render_tables(edition, provenance, sink); };
     if (!output_file::write_if_changed(request.output, tables, error)) {

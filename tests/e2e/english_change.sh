@@ -75,8 +75,17 @@ for merge in "--update" "--previous --update"; do
   [ "$("$scratch/build/bin/qzcat" fr 3)" = "$("$scratch/build/bin/qzcat" number 3 2>/dev/null)" ] ||
     fail "fr key 3 is not the new English text while it is fuzzy"
   # The end-to-end test that breaks the French catalog in a build of its own.
+  # It ends 77 where it could make all its checks but one that the tools of
+  # this checkout cannot (ninja and a path with an apostrophe): it says
+  # which, and that is no failure of the catalogs.
+  rebuild_status=0
   bash "$scratch/src/tests/e2e/bad_catalog_rebuild.sh" "$scratch/src" "$scratch/bad_catalog_rebuild" "$generator" \
-    "$make_program" "$c_compiler" "$cxx_compiler" >"$scratch/bad_catalog_rebuild.log" 2>&1 ||
-    { cat "$scratch/bad_catalog_rebuild.log" >&2; fail "e2e.bad_catalog_rebuild fails on the catalogs msgmerge $merge left"; }
+    "$make_program" "$c_compiler" "$cxx_compiler" >"$scratch/bad_catalog_rebuild.log" 2>&1 || rebuild_status=$?
+  case "$rebuild_status" in
+    0) ;;
+    77) grep '^SKIP: ' "$scratch/bad_catalog_rebuild.log" | sed "s/^/english_change: msgmerge $merge: e2e.bad_catalog_rebuild: /" ;;
+    *) cat "$scratch/bad_catalog_rebuild.log" >&2
+       fail "e2e.bad_catalog_rebuild fails on the catalogs msgmerge $merge left" ;;
+  esac
 done
 rm -rf "$scratch"
