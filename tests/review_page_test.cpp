@@ -135,6 +135,18 @@ TEST_F(Review, ThePageIsNeverWrittenOverAnInput) {
 
 // A huge catalog: the page grows linearly with the file (a text too long to
 // review is shown in part), and qzcat's memory stays a small multiple of it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool built_with_a_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool built_with_a_sanitizer = true;
+#else
+constexpr bool built_with_a_sanitizer = false;
+#endif
+#else
+constexpr bool built_with_a_sanitizer = false;
+#endif
+
 TEST_F(Review, AHugeCatalogGivesAPageAndMemoryLinearInIt) {
     std::string po = french;
     const std::size_t key3 = po.find("msgstr", po.find("msgctxt \"1090:3\""));
@@ -153,7 +165,11 @@ TEST_F(Review, AHugeCatalogGivesAPageAndMemoryLinearInIt) {
     std::printf("catalog %.1f MB, page %.1f MB (%.2f times), peak memory %.1f MB (%.2f times)\n", file / 1e6,
                 size / 1e6, size / file, peak / 1e6, peak / file);
     EXPECT_LT(size, 12 * file);
-    EXPECT_LT(peak, 8 * file + 64e6);
+    // A sanitizer's shadow memory and quarantine multiply the peak; the
+    // bound holds for the program as it ships.
+    if (!built_with_a_sanitizer) {
+        EXPECT_LT(peak, 8 * file + 64e6);
+    }
     const std::string shown = slurp(page);
     EXPECT_NE(shown.find("more bytes not shown"), std::string::npos);
     // Its 100,000 entries of another project, each an error, are all rows;
