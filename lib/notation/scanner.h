@@ -17,7 +17,10 @@
 // text is never read past its NUL, whatever follows a percent sign.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace notation {
 
@@ -32,6 +35,29 @@ enum class PieceKind : unsigned char {
     not_well_formed, // a percent sign that begins no directive (length 1)
 };
 
+// The offset of the first '%' in text[from, size), or `size`. Eight bytes
+// at a time, each word loaded whole from inside the bounds (the last few
+// bytes one by one): a search short enough to stay inline, where a call of
+// the C library's would cost more than the runs of a text take to read.
+inline std::size_t find_percent(const char *text, std::size_t from, std::size_t size) {
+    constexpr std::uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
+    std::size_t i = from;
+    for (; size - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        const std::uint64_t x = word ^ (ones * '%'); // a zero byte where a '%' stands
+        // The high bit of each byte that is zero, exactly (no borrow between bytes).
+        const std::uint64_t zero = ~(((x & low7) + low7) | x | low7);
+        if (zero != 0) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(zero) : std::countl_zero(zero);
+            return i + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    for (; i < size; ++i)
+        if (text[i] == '%') return i;
+    return size;
+}
+
 struct Piece {
     PieceKind kind = PieceKind::end;
     std::size_t offset = 0; // of its first byte in the text
@@ -45,9 +71,12 @@ struct Piece {
     bool numbered = false;
     bool at_sign = false;
     bool star = false;
+    char size_letter = 0;   // 'l' or 0
     int width = -1;         // -1 when none; digits beyond an int's range read as its maximum
     int precision = -1;     // likewise
-    char size_letter = 0;   // 'l' or 0
+    // Not next to size_letter: the two are written one at a time, and a
+    // copy that read them as one load would wait for both stores (the
+    // kit's renderer copies every argument directive's piece).
     char conversion = 0;    // s d b l
     // The plain form's body (what stands between % and the conversion
     // letter: "@*", ".31", "@l") as bytes of the text; a numbered star form
@@ -81,11 +110,27 @@ public:
     // would cost more than reading it.)
     void next(Piece &p);
 
+    // The directive at the position, which holds a percent sign: next()
+    // without its look for the end or a literal run, for a renderer that
+    // has just found the percent sign itself.
+    // `p` is a Piece, or a struct with the members of one that it uses
+    // (scanner_directive.h).
+    template <class P>
+    void next_directive(P &p);
+
     // Moves past the literal run at the position, if one stands there,
     // and returns its length (0 before a directive or at the end): a
     // renderer that copies runs as they come takes text and directives in
     // turn, without a piece for each run.
-    std::size_t skip_literal();
+    std::size_t skip_literal() {
+        if (size_ == no_size) return skip_terminated_literal();
+        const std::size_t start = position_;
+        position_ = find_percent(text_, start, size_);
+        return position_ - start;
+    }
+
+    // Moves past the "%n" at the position.
+    void skip_line_break() { position_ += 2; }
 
     std::size_t position() const { return position_; }
     int next_plain_argument() const { return next_plain_; }
@@ -98,8 +143,11 @@ private:
     char at(std::size_t i) const { return i < size_ ? text_[i] : '\0'; }
     bool ended(std::size_t i) const { return size_ == no_size ? text_[i] == '\0' : i >= size_; }
 
-    bool read_body(std::size_t &i, Piece &p) const;
-    const char *read_numbered(std::size_t j, Piece &p, std::size_t &end) const;
+    std::size_t skip_terminated_literal();
+    template <class P>
+    bool read_body(std::size_t &i, P &p, std::size_t &body_length) const;
+    template <class P>
+    const char *read_numbered(std::size_t j, P &p, std::size_t &end) const;
     bool read_number(std::size_t &i, int &number) const;
     int read_count(std::size_t &i) const;
 
@@ -110,3 +158,5 @@ private:
 };
 
 } // namespace notation
+
+#include "notation/scanner_directive.h"
