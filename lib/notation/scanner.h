@@ -21,6 +21,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace notation {
 
@@ -35,13 +38,22 @@ enum class PieceKind : unsigned char {
     not_well_formed, // a percent sign that begins no directive (length 1)
 };
 
-// The offset of the first '%' in text[from, size), or `size`. Eight bytes
-// at a time, each word loaded whole from inside the bounds (the last few
-// bytes one by one): a search short enough to stay inline, where a call of
-// the C library's would cost more than the runs of a text take to read.
+// The offset of the first '%' in text[from, size), or `size`. Sixteen
+// bytes at a time where the processor compares that many at once, eight
+// otherwise, each load whole inside the bounds (the last few bytes one by
+// one): a search short enough to stay inline, where a call of the C
+// library's would cost more than most runs of a text take to read.
 inline std::size_t find_percent(const char *text, std::size_t from, std::size_t size) {
-    constexpr std::uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
     std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i percents = _mm_set1_epi8('%');
+    for (; size - i >= 16; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, percents)));
+        if (found != 0) return i + static_cast<std::size_t>(std::countr_zero(found));
+    }
+#endif
+    constexpr std::uint64_t ones = 0x0101010101010101u, low7 = 0x7f7f7f7f7f7f7f7fu;
     for (; size - i >= 8; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text + i, 8);
@@ -93,9 +105,17 @@ struct Piece {
 class Scanner {
 public:
     // A NUL-terminated text.
-    explicit Scanner(const char *text) : text_(text), size_(no_size) {}
+    explicit Scanner(const char *text) : text_(text), size_(no_size), length_(no_size) {}
     // `size` bytes; a NUL among them is a byte of a literal run.
-    Scanner(const char *text, std::size_t size) : text_(text), size_(size) {}
+    Scanner(const char *text, std::size_t size) : text_(text), size_(size), length_(size) {}
+    // A NUL-terminated text of `length` bytes (strlen's): its runs are
+    // searched within the length, and a look-ahead needs no bound, the NUL
+    // stops it as it stops every look-ahead in a NUL-terminated text.
+    static Scanner terminated(const char *text, std::size_t length) {
+        Scanner s(text);
+        s.length_ = length;
+        return s;
+    }
     // A NUL-terminated text, read on from `position` with the next plain
     // argument numbered `next_plain`: the state a C reader keeps.
     static Scanner resume(const char *text, std::size_t position, int next_plain) {
@@ -123,14 +143,14 @@ public:
     // renderer that copies runs as they come takes text and directives in
     // turn, without a piece for each run.
     std::size_t skip_literal() {
-        if (size_ == no_size) return skip_terminated_literal();
+        if (length_ == no_size) return skip_terminated_literal();
         const std::size_t start = position_;
-        position_ = find_percent(text_, start, size_);
+        position_ = find_percent(text_, start, length_);
         return position_ - start;
     }
 
-    // Moves past the "%n" at the position.
-    void skip_line_break() { position_ += 2; }
+    // Moves past the "%n" or "%w" at the position.
+    void skip_mark() { position_ += 2; }
 
     std::size_t position() const { return position_; }
     int next_plain_argument() const { return next_plain_; }
@@ -141,7 +161,7 @@ private:
     // The byte at `i`, 0 at the end. Called only for `i` one past a byte
     // already seen not to be the end.
     char at(std::size_t i) const { return i < size_ ? text_[i] : '\0'; }
-    bool ended(std::size_t i) const { return size_ == no_size ? text_[i] == '\0' : i >= size_; }
+    bool ended(std::size_t i) const { return length_ == no_size ? text_[i] == '\0' : i >= length_; }
 
     std::size_t skip_terminated_literal();
     template <class P>
@@ -152,7 +172,8 @@ private:
     int read_count(std::size_t &i) const;
 
     const char *text_;
-    std::size_t size_;
+    std::size_t size_;   // the bound of a look-ahead: no_size for a NUL-terminated text
+    std::size_t length_; // the end of the runs: no_size where only the NUL tells it
     std::size_t position_ = 0;
     int next_plain_ = 1;
 };

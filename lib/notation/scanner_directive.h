@@ -62,7 +62,7 @@ inline int Scanner::read_count(std::size_t &i) const {
 // Reads [@][*][width][.precision][l]conv at `i`; on success fills the
 // parts, tells the body's length and moves `i` past the conversion letter.
 template <class P>
-bool Scanner::read_body(std::size_t &i, P &p, std::size_t &body_length) const {
+[[gnu::always_inline]] inline bool Scanner::read_body(std::size_t &i, P &p, std::size_t &body_length) const {
     using namespace scanning;
     std::size_t j = i;
     p.at_sign = at(j) == '@';
@@ -102,7 +102,7 @@ inline bool Scanner::read_number(std::size_t &i, int &number) const {
 // %#N conv, %#N,<body>conv or %@#A*#Bs. Sets `end` past it, or returns
 // the problem that makes it none.
 template <class P>
-const char *Scanner::read_numbered(std::size_t j, P &p, std::size_t &end) const {
+[[gnu::always_inline]] inline const char *Scanner::read_numbered(std::size_t j, P &p, std::size_t &end) const {
     using namespace scanning;
     p.numbered = true;
     const bool star_form = at(j) == '@';
@@ -134,7 +134,7 @@ const char *Scanner::read_numbered(std::size_t j, P &p, std::size_t &end) const 
 }
 
 template <class P>
-void Scanner::next_directive(P &p) {
+[[gnu::always_inline]] inline void Scanner::next_directive(P &p) {
     using namespace scanning;
     clear(p);
     const std::size_t start = position_;

@@ -135,27 +135,51 @@ int render(const char *text, const QzHostRenderCallbacks *callbacks, QzHostOutpu
     // Its length once, so that each literal run is searched within known
     // bounds: strlen reads up to the NUL and no further.
     const std::size_t size = std::strlen(text);
-    notation::Scanner scanner(text, size);
+    auto scanner = notation::Scanner::terminated(text, size);
     // The scanner reads each directive straight into the piece the host
     // gets.
     QzHostPiece p;
+    // "%n" and "%w" that the kit itself fills in: taken with the literal
+    // runs, without a piece.
+    const bool own_line_break = line_break == nullptr, own_break_mark = break_opportunity == nullptr;
+    const auto own_mark = [&](std::size_t at) {
+        return (text[at + 1] == 'n' && own_line_break) || (text[at + 1] == 'w' && own_break_mark);
+    };
     for (;;) {
-        // A literal run (perhaps none), then a directive or the end.
-        const std::size_t run_start = scanner.position();
-        if (const std::size_t run = scanner.skip_literal()) {
-            write_bytes(out, text + run_start, run);
-            if (out.sink_status != 0)
-                return finish(QZHOST_TEXT_SINK_FAILED, out, run_start, out.sink_status, rendered);
+        if (out.buffer != nullptr && out.needed <= out.capacity && out.capacity - out.needed >= size - scanner.position()) {
+            // The rest of the text fits, and its runs and marks write no
+            // more bytes than they take: up to the next directive of the
+            // host's, nothing can be cut or fail, nothing needs a check.
+            char *to = out.buffer + out.needed;
+            for (;;) {
+                const std::size_t start = scanner.position();
+                const std::size_t run = scanner.skip_literal();
+                copy_bytes(to, text + start, run);
+                to += run;
+                const std::size_t at = start + run;
+                if (at == size || !own_mark(at)) break;
+                if (text[at + 1] == 'n') *to++ = '\n';
+                scanner.skip_mark();
+            }
+            out.needed = static_cast<std::size_t>(to - out.buffer);
+        } else {
+            // A sink, or a buffer about to fill: a literal run (perhaps
+            // none), then perhaps one mark, each written as it may be.
+            const std::size_t run_start = scanner.position();
+            if (const std::size_t run = scanner.skip_literal()) {
+                write_bytes(out, text + run_start, run);
+                if (out.sink_status != 0)
+                    return finish(QZHOST_TEXT_SINK_FAILED, out, run_start, out.sink_status, rendered);
+            }
+            const std::size_t at = scanner.position();
+            if (at != size && own_mark(at)) {
+                if (text[at + 1] == 'n') write_bytes(out, "\n", 1);
+                scanner.skip_mark();
+                if (out.sink_status != 0) return finish(QZHOST_TEXT_SINK_FAILED, out, at, out.sink_status, rendered);
+                continue;
+            }
         }
-        const std::size_t at = scanner.position();
-        if (at == size) return finish(QZHOST_TEXT_OK, out, at, 0, rendered);
-        // "%n", the directive a text has most of, without a piece.
-        if (text[at + 1] == 'n' && line_break == nullptr) {
-            scanner.skip_line_break();
-            write_bytes(out, "\n", 1);
-            if (out.sink_status != 0) return finish(QZHOST_TEXT_SINK_FAILED, out, at, out.sink_status, rendered);
-            continue;
-        }
+        if (scanner.position() == size) return finish(QZHOST_TEXT_OK, out, size, 0, rendered);
         scanner.next_directive(p);
         int status = 0;
         switch (static_cast<PieceKind>(p.kind)) {
