@@ -145,6 +145,9 @@ public:
     std::size_t skip_literal() {
         if (length_ == no_size) return skip_terminated_literal();
         const std::size_t start = position_;
+        // Directives often stand side by side ("%s%n"): no search for a
+        // run that is not there.
+        if (start < length_ && text_[start] == '%') return 0;
         position_ = find_percent(text_, start, length_);
         return position_ - start;
     }

@@ -153,10 +153,11 @@ int render(const char *text, const QzHostRenderCallbacks *callbacks, QzHostOutpu
             char *to = out.buffer + out.needed;
             for (;;) {
                 const std::size_t start = scanner.position();
-                const std::size_t run = scanner.skip_literal();
-                copy_bytes(to, text + start, run);
-                to += run;
-                const std::size_t at = start + run;
+                if (const std::size_t run = scanner.skip_literal()) {
+                    copy_bytes(to, text + start, run);
+                    to += run;
+                }
+                const std::size_t at = scanner.position();
                 if (at == size || !own_mark(at)) break;
                 if (text[at + 1] == 'n') *to++ = '\n';
                 scanner.skip_mark();
@@ -242,7 +243,9 @@ int qzhost_write(QzHostOutput *out, const char *bytes, size_t length) {
 }
 
 int qzhost_write_string(QzHostOutput *out, const char *string) {
-    return qzhost_write(out, string, string != nullptr ? std::strlen(string) : 0);
+    if (out == nullptr) return QZHOST_TEXT_NULL_ARGUMENT;
+    if (string != nullptr) write_bytes(*out, string, std::strlen(string));
+    return out->sink_status;
 }
 
 int qzhost_render(const char *text, const QzHostRenderCallbacks *callbacks, char *buffer, size_t size,
