@@ -143,12 +143,13 @@ public:
     // renderer that copies runs as they come takes text and directives in
     // turn, without a piece for each run.
     std::size_t skip_literal() {
-        if (length_ == no_size) return skip_terminated_literal();
         const std::size_t start = position_;
         // Directives often stand side by side ("%s%n"): no search for a
         // run that is not there.
-        if (start < length_ && text_[start] == '%') return 0;
-        position_ = find_percent(text_, start, length_);
+        if (ended(start) || text_[start] == '%') return 0;
+        // A text whose end only its NUL tells is searched by the C
+        // library's strcspn, which stops there.
+        position_ = length_ == no_size ? start + std::strcspn(text_ + start, "%") : find_percent(text_, start, length_);
         return position_ - start;
     }
 
@@ -166,7 +167,6 @@ private:
     char at(std::size_t i) const { return i < size_ ? text_[i] : '\0'; }
     bool ended(std::size_t i) const { return length_ == no_size ? text_[i] == '\0' : i >= length_; }
 
-    std::size_t skip_terminated_literal();
     template <class P>
     bool read_body(std::size_t &i, P &p, std::size_t &body_length) const;
     template <class P>

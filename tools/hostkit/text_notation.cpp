@@ -71,7 +71,12 @@ Member member(const QzHostRenderCallbacks &cb, Member QzHostRenderCallbacks::*fi
 inline void copy_bytes(char *to, const char *from, std::size_t length) {
     if (length >= 16) {
         if (length > 32) {
-            std::memcpy(to, from, length);
+            if (length > 64) {
+                std::memcpy(to, from, length);
+                return;
+            }
+            std::memcpy(to, from, 32);
+            std::memcpy(to + length - 32, from + length - 32, 32);
             return;
         }
         std::memcpy(to, from, 16);
