@@ -164,7 +164,9 @@ private:
 
     // The byte at `i`, 0 at the end. Called only for `i` one past a byte
     // already seen not to be the end.
-    char at(std::size_t i) const { return i < size_ ? text_[i] : '\0'; }
+    // (A NUL-terminated text's reads need no bound at all: said outright,
+    // so that a renderer's copy of the scanner compiles them to loads.)
+    char at(std::size_t i) const { return size_ == no_size || i < size_ ? text_[i] : '\0'; }
     bool ended(std::size_t i) const { return length_ == no_size ? text_[i] == '\0' : i >= length_; }
 
     template <class P>
