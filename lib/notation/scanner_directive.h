@@ -88,13 +88,21 @@ template <class P>
     return true;
 }
 
-// Reads a decimal argument number (1 to 99, no leading zero).
+// Reads a decimal argument number (1 to 99, no leading zero): a digit
+// from 1, perhaps a second, and no third.
 inline bool Scanner::read_number(std::size_t &i, int &number) const {
-    std::size_t j = i;
-    while (scanning::is_digit(at(j))) ++j;
-    if (j == i || j - i > 2 || at(i) == '0') return false;
-    number = j - i == 1 ? at(i) - '0' : (at(i) - '0') * 10 + (at(i + 1) - '0');
-    i = j;
+    using scanning::is_digit;
+    const char first = at(i);
+    if (first < '1' || first > '9') return false;
+    const char second = at(i + 1);
+    if (!is_digit(second)) {
+        number = first - '0';
+        i += 1;
+        return true;
+    }
+    if (is_digit(at(i + 2))) return false;
+    number = (first - '0') * 10 + (second - '0');
+    i += 2;
     return true;
 }
 
