@@ -152,7 +152,12 @@ template <class P>
     std::size_t end = 0;
     PieceKind kind;
     const char *problem = nullptr;
-    if (c == 'n') {
+    // The numbered forms first, the editions' most common; no other test
+    // below takes a '#' or an "@#".
+    if (c == '#' || (c == '@' && at(j + 1) == '#')) {
+        problem = read_numbered(j, p, end);
+        kind = problem ? PieceKind::not_well_formed : PieceKind::argument;
+    } else if (c == 'n') {
         kind = PieceKind::line_break;
         end = j + 1;
     } else if (c == 'w') {
@@ -165,9 +170,6 @@ template <class P>
     } else if (c == '1' && !is_letter(at(j + 1)) && !is_digit(at(j + 1)) && at(j + 1) != '.') {
         kind = PieceKind::bare_one;
         end = j + 1;
-    } else if (c == '#' || (c == '@' && at(j + 1) == '#')) {
-        problem = read_numbered(j, p, end);
-        kind = problem ? PieceKind::not_well_formed : PieceKind::argument;
     } else {
         end = j;
         std::size_t body_length = 0;
