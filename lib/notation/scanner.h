@@ -88,7 +88,7 @@ struct Piece {
     int precision = -1;     // likewise
     // Not next to size_letter: the two are written one at a time, and a
     // copy that read them as one load would wait for both stores (the
-    // kit's renderer copies every argument directive's piece).
+    // kit's reader copies each piece out to the host's).
     char conversion = 0;    // s d b l
     // The plain form's body (what stands between % and the conversion
     // letter: "@*", ".31", "@l") as bytes of the text; a numbered star form
