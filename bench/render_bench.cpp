@@ -1,8 +1,18 @@
 // Rendering a text through the host kit against what it cannot beat: a
 // plain copy of the same text plus the host's callbacks, for key 111 (the
 // longest report, eight arguments and nine line breaks) and key 26 (a star
-// form) of every built edition. Prints nanoseconds per text, medians of
-// several repetitions, and the ratio; the goal is at most 2.
+// form) of every built edition.
+//   kit:      qzhost_render into a buffer of 4096 bytes, the host's argument
+//             function appending each argument with qzhost_write_string.
+//   baseline: the text's length found and its bytes copied (it is handed
+//             over NUL-terminated, to both), then, once per argument
+//             directive and through a pointer, a function of the host's
+//             doing the same appends (strlen, a bound, memcpy) to the
+//             buffer; the directives are read beforehand, outside the
+//             timing. The baseline writes "%n" as it stands and reads no
+//             notation: all the kit does beyond it counts against the kit.
+// Prints nanoseconds per text, medians of several repetitions, and the
+// ratio; the goal is at most 2.
 //   render_bench [--quick]
 #include <algorithm>
 #include <chrono>
@@ -32,17 +42,29 @@ int write_argument(void *, const QzHostPiece *d, QzHostOutput *out) {
     return failed;
 }
 
-// The baseline's equivalent: the host's function, called through a
-// pointer, appending to a plain buffer.
+// The baseline's host: the same work for each argument directive, called
+// through a pointer once per directive as the kit calls the host's
+// function, appending to a plain buffer with the bound that an
+// snprintf-like writer keeps.
 struct PlainOutput {
     char *at;
+    char *end;
 };
-using PlainCallback = void (*)(PlainOutput &, int number);
-void plain_write(PlainOutput &out, int number) {
-    const char *a = arguments[(number - 1) % 8];
-    const std::size_t n = std::strlen(a);
-    std::memcpy(out.at, a, n);
-    out.at += n;
+struct PlainDirective {
+    int argument, star_argument;
+    bool star;
+};
+void plain_append(PlainOutput &out, const char *string) {
+    const std::size_t n = std::strlen(string);
+    if (n <= static_cast<std::size_t>(out.end - out.at)) {
+        std::memcpy(out.at, string, n);
+        out.at += n;
+    }
+}
+using PlainCallback = void (*)(PlainOutput &, const PlainDirective &);
+void plain_argument(PlainOutput &out, const PlainDirective &d) {
+    plain_append(out, arguments[(d.argument - 1) % 8]);
+    if (d.star) plain_append(out, arguments[(d.star_argument - 1) % 8]);
 }
 
 inline void keep(const void *p) { asm volatile("" : : "r"(p) : "memory"); }
@@ -91,16 +113,14 @@ int main(int argc, char **argv) {
                 return 1;
             }
             // What the baseline's host knows beforehand: the argument
-            // numbers, in the text's order.
-            std::vector<int> numbers;
+            // directives, in the text's order.
+            std::vector<PlainDirective> directives;
             QzHostReader reader;
             QzHostPiece piece;
             qzhost_reader_start(&reader, text);
-            while (qzhost_next_piece(&reader, &piece) == 1) {
-                if (piece.kind != QZHOST_PIECE_ARGUMENT) continue;
-                numbers.push_back(piece.argument);
-                if (piece.star) numbers.push_back(piece.star_argument);
-            }
+            while (qzhost_next_piece(&reader, &piece) == 1)
+                if (piece.kind == QZHOST_PIECE_ARGUMENT)
+                    directives.push_back({piece.argument, piece.star_argument, piece.star != 0});
             const std::size_t length = std::strlen(text);
             static char buffer[4096];
             QzHostRenderCallbacks cb = QZHOST_RENDER_CALLBACKS_INIT;
@@ -112,12 +132,16 @@ int main(int argc, char **argv) {
                     keep(buffer);
                 },
                 iterations, repetitions);
-            volatile PlainCallback call = plain_write;
+            volatile PlainCallback call = plain_argument;
             const double plain = median_ns(
                 [&] {
-                    std::memcpy(buffer, text, length + 1);
-                    PlainOutput out{buffer + length + 1};
-                    for (int n : numbers) call(out, n);
+                    // A plain copy of the text as the host holds it, NUL-
+                    // terminated, as the kit gets it: its length found,
+                    // then its bytes copied.
+                    const std::size_t n = std::strlen(text);
+                    std::memcpy(buffer, text, n + 1);
+                    PlainOutput out{buffer + n + 1, buffer + sizeof buffer};
+                    for (const PlainDirective &d : directives) call(out, d);
                     keep(buffer);
                 },
                 iterations, repetitions);

@@ -189,6 +189,30 @@ TEST(TextPieces, NoTextIsReadPastItsNul) {
     }
 }
 
+// The renderer searches runs many bytes at a time: a percent sign at any
+// offset, among bytes that differ from it in one bit ('$', '&', '\xA5',
+// '\x05'), ends the run there, and the search stops at the text's end.
+TEST(TextRenderer, ARunEndsAtItsFirstPercentSignWhereverItStands) {
+    const char look_alikes[] = {'$', '&', '\xA5', '\x05', '\xE5', 'e'};
+    const auto filler = [&](std::size_t n, std::size_t from) {
+        std::string bytes;
+        for (std::size_t i = 0; i < n; ++i) bytes += look_alikes[(from + i) % sizeof look_alikes];
+        return bytes;
+    };
+    const QzHostRenderCallbacks cb = numbering_callbacks();
+    for (std::size_t before = 0; before <= 40; ++before) {
+        for (std::size_t after = 0; after <= 24; ++after) {
+            const std::string head = filler(before, 0), tail = filler(after, before);
+            const GuardedText text(head + "%d" + tail + "%n" + tail);
+            char buffer[128];
+            QzHostRendered done{};
+            ASSERT_EQ(qzhost_render(text.c_str(), &cb, buffer, sizeof buffer, &done), QZHOST_TEXT_OK);
+            EXPECT_EQ(std::string(buffer), head + "<1>" + tail + "\n" + tail) << before << " bytes before, " << after << " after";
+            EXPECT_EQ(done.offset, before + 4 + 2 * after);
+        }
+    }
+}
+
 TEST(TextPieces, AnyLengthIsReadAndTheArgumentsCounted) {
     std::string text;
     for (int i = 0; i < 200000; ++i) text += "%s%@*s ";

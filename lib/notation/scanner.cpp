@@ -1,180 +1,22 @@
 #include "notation/scanner.h"
 
-#include <climits>
-#include <cstring>
-
 namespace notation {
-namespace {
-
-bool is_conversion(char c) { return c == 's' || c == 'd' || c == 'b' || c == 'l'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-constexpr const char *stray_problem = "stray percent sign: it begins no directive of the notation";
-constexpr const char *star_form_problem = "a numbered star form is written %@#A*#Bs";
-constexpr const char *plain_star_problem = "the star form %*s has no numbered form; write it plain";
-constexpr const char *number_problem = "a numbered form needs an argument number from 1 to 99 after '#'";
-constexpr const char *numbered_shape_problem =
-    "a numbered form is %#N followed by the conversion letter, or by ',' and the rest of the plain form";
-constexpr const char *numbered_body_problem =
-    "after '%#N,' comes what stands between % and the conversion letter in the plain form, then the letter "
-    "(e.g. %#2,31b)";
-
-} // namespace
-
-// A run of digits as a count, saturating: a width of a thousand digits is
-// read whole (the reading stays linear) and reads as INT_MAX.
-int Scanner::read_count(std::size_t &i) const {
-    int value = 0;
-    for (; is_digit(at(i)); ++i) {
-        const int digit = at(i) - '0';
-        value = value > (INT_MAX - digit) / 10 ? INT_MAX : value * 10 + digit;
-    }
-    return value;
-}
-
-// Reads [@][*][width][.precision][l]conv at `i`; on success fills the
-// parts and moves `i` past the conversion letter.
-bool Scanner::read_body(std::size_t &i, Piece &p) const {
-    std::size_t j = i;
-    p.at_sign = at(j) == '@';
-    if (p.at_sign) ++j;
-    p.star = at(j) == '*';
-    if (p.star) ++j;
-    if (is_digit(at(j))) p.width = read_count(j);
-    if (at(j) == '.') {
-        ++j;
-        if (!is_digit(at(j))) return false;
-        p.precision = read_count(j);
-    }
-    if (at(j) == 'l' && is_conversion(at(j + 1))) { // a size letter
-        p.size_letter = 'l';
-        ++j;
-    }
-    if (!is_conversion(at(j))) return false;
-    if (p.star && at(j) != 's') return false;
-    p.body_offset = i;
-    p.body_length = j - i;
-    p.conversion = at(j);
-    i = j + 1;
-    return true;
-}
-
-// Reads a decimal argument number (1 to 99, no leading zero).
-bool Scanner::read_number(std::size_t &i, int &number) const {
-    std::size_t j = i;
-    while (is_digit(at(j))) ++j;
-    if (j == i || j - i > 2 || at(i) == '0') return false;
-    number = j - i == 1 ? at(i) - '0' : (at(i) - '0') * 10 + (at(i + 1) - '0');
-    i = j;
-    return true;
-}
-
-// A numbered form from the '#' or '@' after its percent sign (at `j`):
-// %#N conv, %#N,<body>conv or %@#A*#Bs. Sets `end` past it, or returns
-// the problem that makes it none.
-const char *Scanner::read_numbered(std::size_t j, Piece &p, std::size_t &end) const {
-    p.numbered = true;
-    const bool star_form = at(j) == '@';
-    std::size_t k = j + (star_form ? 2 : 1);
-    if (!read_number(k, p.argument)) return number_problem;
-    const bool star_next = at(k) == '*' && at(k + 1) == '#';
-    if (star_form) {
-        if (!star_next) return star_form_problem;
-        k += 2;
-        if (!read_number(k, p.star_argument) || at(k) != 's') return star_form_problem;
-        p.at_sign = p.star = true;
-        p.conversion = 's';
-        end = k + 1;
-        return nullptr;
-    }
-    if (star_next) return plain_star_problem;
-    if (is_conversion(at(k))) {
-        p.conversion = at(k);
-        end = k + 1;
-        return nullptr;
-    }
-    if (at(k) != ',') return numbered_shape_problem;
-    ++k;
-    if (!read_body(k, p) || p.body_length == 0) return numbered_body_problem;
-    if (p.star) return p.at_sign && p.body_length == 2 ? star_form_problem : plain_star_problem;
-    end = k;
-    return nullptr;
-}
-
-std::size_t Scanner::skip_literal() {
-    const std::size_t start = position_;
-    // Directives often stand side by side ("%s%n"): no search for a run
-    // that is not there. A run is found by the C library's searches, which
-    // read it a word at a time (strcspn stops at the NUL, memchr at the size).
-    std::size_t i = start;
-    if (ended(i) || text_[i] == '%') return 0;
-    if (size_ == no_size) {
-        i += std::strcspn(text_ + i, "%");
-    } else {
-        const void *percent = std::memchr(text_ + i, '%', size_ - i);
-        i = percent != nullptr ? static_cast<std::size_t>(static_cast<const char *>(percent) - text_) : size_;
-    }
-    position_ = i;
-    return i - start;
-}
 
 void Scanner::next(Piece &p) {
-    p = Piece{};
     const std::size_t start = position_;
-    p.offset = start;
-    if (ended(start)) return;
+    if (ended(start)) {
+        p = Piece{};
+        p.offset = start;
+        return;
+    }
     if (text_[start] != '%') {
+        p = Piece{};
+        p.offset = start;
         p.kind = PieceKind::literal;
         p.length = skip_literal();
         return;
     }
-    const std::size_t j = start + 1;
-    const char c = at(j);
-    std::size_t end = 0;
-    if (c == 'n') {
-        p.kind = PieceKind::line_break;
-        end = j + 1;
-    } else if (c == 'w') {
-        p.kind = PieceKind::break_mark;
-        end = j + 1;
-    } else if (c >= '1' && c <= '3' && at(j + 1) == 'z') {
-        p.kind = PieceKind::class_prefix;
-        p.class_digit = c - '0';
-        end = j + 2;
-    } else if (c == '1' && !is_letter(at(j + 1)) && !is_digit(at(j + 1)) && at(j + 1) != '.') {
-        p.kind = PieceKind::bare_one;
-        end = j + 1;
-    } else if (c == '#' || (c == '@' && at(j + 1) == '#')) {
-        p.problem = read_numbered(j, p, end);
-        p.kind = p.problem ? PieceKind::not_well_formed : PieceKind::argument;
-    } else {
-        end = j;
-        const bool read = read_body(end, p);
-        p.kind = read ? PieceKind::argument : PieceKind::not_well_formed;
-        if (!read) p.problem = stray_problem;
-        else {
-            // Counted without overflow, however many a text holds.
-            p.argument = next_plain_;
-            if (p.star) p.star_argument = next_plain_ < INT_MAX ? next_plain_ + 1 : INT_MAX;
-            const int taken = p.star ? 2 : 1;
-            next_plain_ = next_plain_ > INT_MAX - taken ? INT_MAX : next_plain_ + taken;
-        }
-    }
-    if (p.kind == PieceKind::not_well_formed) {
-        // Only the percent sign: the bytes after it are read again, as the
-        // text's own or as the next directive.
-        const char *problem = p.problem;
-        p = Piece{};
-        p.kind = PieceKind::not_well_formed;
-        p.offset = start;
-        p.length = 1;
-        p.problem = problem;
-        position_ = start + 1;
-        return;
-    }
-    p.length = end - start;
-    position_ = end;
+    next_directive(p);
 }
 
 } // namespace notation

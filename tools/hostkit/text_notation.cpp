@@ -65,19 +65,36 @@ Member member(const QzHostRenderCallbacks &cb, Member QzHostRenderCallbacks::*fi
 #define QZHOST_MEMBER(cb, name) \
     member(cb, &QzHostRenderCallbacks::name, offsetof(QzHostRenderCallbacks, name) + sizeof(cb.name))
 
-void write_bytes(QzHostOutput &out, const char *bytes, std::size_t length) {
-    // The common case first: into a buffer that still has room.
-    if (out.buffer != nullptr && out.needed <= out.capacity && out.capacity - out.needed >= length) {
-        char *to = out.buffer + out.needed;
-        // A newline or a short run costs less copied here than a call.
-        if (length <= 8) {
-            for (std::size_t i = 0; i < length; ++i) to[i] = bytes[i];
-        } else {
-            std::memcpy(to, bytes, length);
+// Copies a short run with a few loads and stores of fixed size (which
+// overlap rather than read or write outside the `length` bytes); a call
+// of memcpy costs more than most runs of a text take to copy.
+inline void copy_bytes(char *to, const char *from, std::size_t length) {
+    if (length >= 16) {
+        if (length > 32) {
+            if (length > 64) {
+                std::memcpy(to, from, length);
+                return;
+            }
+            std::memcpy(to, from, 32);
+            std::memcpy(to + length - 32, from + length - 32, 32);
+            return;
         }
-        out.needed += length;
-        return;
+        std::memcpy(to, from, 16);
+        std::memcpy(to + length - 16, from + length - 16, 16);
+    } else if (length >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + length - 8, from + length - 8, 8);
+    } else if (length >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + length - 4, from + length - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < length; ++i) to[i] = from[i];
     }
+}
+
+// Everything but the common case: a sink, a buffer that is full or about
+// to be, nothing to write.
+void write_slow(QzHostOutput &out, const char *bytes, std::size_t length) {
     if (out.sink_status != 0 || length == 0) return;
     if (out.sink != nullptr) {
         out.sink_status = out.sink(out.sink_context, bytes, length);
@@ -87,6 +104,16 @@ void write_bytes(QzHostOutput &out, const char *bytes, std::size_t length) {
         std::memcpy(out.buffer + out.needed, bytes, length < room ? length : room);
     }
     out.needed = length > SIZE_MAX - out.needed ? SIZE_MAX : out.needed + length;
+}
+
+inline void write_bytes(QzHostOutput &out, const char *bytes, std::size_t length) {
+    // The common case first: into a buffer that still has room.
+    if (out.buffer != nullptr && out.needed <= out.capacity && out.capacity - out.needed >= length) {
+        copy_bytes(out.buffer + out.needed, bytes, length);
+        out.needed += length;
+        return;
+    }
+    write_slow(out, bytes, length);
 }
 
 int finish(int status, const QzHostOutput &out, std::size_t offset, int callback_status, QzHostRendered *rendered) {
@@ -110,39 +137,72 @@ int render(const char *text, const QzHostRenderCallbacks *callbacks, QzHostOutpu
     const auto line_break = QZHOST_MEMBER(cb, line_break);
     const auto break_opportunity = QZHOST_MEMBER(cb, break_opportunity);
 
-    // Its length once, so that each literal run is found by memchr within
-    // known bounds: strlen reads up to the NUL and no further.
-    notation::Scanner scanner(text, std::strlen(text));
-    notation::Piece p;
-    QzHostPiece piece;
+    // Its length once, so that each literal run is searched within known
+    // bounds: strlen reads up to the NUL and no further.
+    const std::size_t size = std::strlen(text);
+    auto scanner = notation::Scanner::terminated(text, size);
+    // The scanner reads each directive straight into the piece the host
+    // gets.
+    QzHostPiece p;
+    // "%n" and "%w" that the kit itself fills in: taken with the literal
+    // runs, without a piece.
+    const bool own_line_break = line_break == nullptr, own_break_mark = break_opportunity == nullptr;
+    const auto own_mark = [&](std::size_t at) {
+        return (text[at + 1] == 'n' && own_line_break) || (text[at + 1] == 'w' && own_break_mark);
+    };
     for (;;) {
-        // A literal run (perhaps none), then a directive or the end.
-        const std::size_t run_start = scanner.position();
-        if (const std::size_t run = scanner.skip_literal()) {
-            write_bytes(out, text + run_start, run);
-            if (out.sink_status != 0)
-                return finish(QZHOST_TEXT_SINK_FAILED, out, run_start, out.sink_status, rendered);
+        if (out.buffer != nullptr && out.needed <= out.capacity && out.capacity - out.needed >= size - scanner.position()) {
+            // The rest of the text fits, and its runs and marks write no
+            // more bytes than they take: up to the next directive of the
+            // host's, nothing can be cut or fail, nothing needs a check.
+            char *to = out.buffer + out.needed;
+            for (;;) {
+                const std::size_t start = scanner.position();
+                if (const std::size_t run = scanner.skip_literal()) {
+                    copy_bytes(to, text + start, run);
+                    to += run;
+                }
+                const std::size_t at = scanner.position();
+                if (at == size || !own_mark(at)) break;
+                if (text[at + 1] == 'n') *to++ = '\n';
+                scanner.skip_mark();
+            }
+            out.needed = static_cast<std::size_t>(to - out.buffer);
+        } else {
+            // A sink, or a buffer about to fill: a literal run (perhaps
+            // none), then perhaps one mark, each written as it may be.
+            const std::size_t run_start = scanner.position();
+            if (const std::size_t run = scanner.skip_literal()) {
+                write_bytes(out, text + run_start, run);
+                if (out.sink_status != 0)
+                    return finish(QZHOST_TEXT_SINK_FAILED, out, run_start, out.sink_status, rendered);
+            }
+            const std::size_t at = scanner.position();
+            if (at != size && own_mark(at)) {
+                if (text[at + 1] == 'n') write_bytes(out, "\n", 1);
+                scanner.skip_mark();
+                if (out.sink_status != 0) return finish(QZHOST_TEXT_SINK_FAILED, out, at, out.sink_status, rendered);
+                continue;
+            }
         }
-        scanner.next(p);
+        if (scanner.position() == size) return finish(QZHOST_TEXT_OK, out, size, 0, rendered);
+        scanner.next_directive(p);
         int status = 0;
-        switch (p.kind) {
-        case PieceKind::end: return finish(QZHOST_TEXT_OK, out, p.offset, 0, rendered);
-        case PieceKind::literal: break; // not after skip_literal
+        switch (static_cast<PieceKind>(p.kind)) {
+        case PieceKind::end:
+        case PieceKind::literal: break; // not at a percent sign
         case PieceKind::not_well_formed: return finish(QZHOST_TEXT_NOT_WELL_FORMED, out, p.offset, 0, rendered);
         case PieceKind::argument:
             if (argument == nullptr) return finish(QZHOST_TEXT_NO_ARGUMENT_FUNCTION, out, p.offset, 0, rendered);
-            to_c(p, piece);
-            status = argument(cb.context, &piece, &out);
+            status = argument(cb.context, &p, &out);
             break;
         case PieceKind::class_prefix:
             if (class_prefix == nullptr) break;
-            to_c(p, piece);
-            status = class_prefix(cb.context, &piece, &out);
+            status = class_prefix(cb.context, &p, &out);
             break;
         case PieceKind::bare_one:
             if (bare_one == nullptr) break;
-            to_c(p, piece);
-            status = bare_one(cb.context, &piece, &out);
+            status = bare_one(cb.context, &p, &out);
             break;
         case PieceKind::line_break:
             if (line_break == nullptr) write_bytes(out, "\n", 1);
@@ -188,7 +248,9 @@ int qzhost_write(QzHostOutput *out, const char *bytes, size_t length) {
 }
 
 int qzhost_write_string(QzHostOutput *out, const char *string) {
-    return qzhost_write(out, string, string != nullptr ? std::strlen(string) : 0);
+    if (out == nullptr) return QZHOST_TEXT_NULL_ARGUMENT;
+    if (string != nullptr) write_bytes(*out, string, std::strlen(string));
+    return out->sink_status;
 }
 
 int qzhost_render(const char *text, const QzHostRenderCallbacks *callbacks, char *buffer, size_t size,
