@@ -237,9 +237,13 @@ int review_command(const Operands &operands, bool all, const std::optional<std::
     std::vector<std::string> all_inputs = inputs;
     if (profile != nullptr) all_inputs.push_back(catalog_file((profile->locale + ".po").c_str()));
     const int status = write_page([&](const PageSink &sink) { write_review_page(*review, sink); }, output, all_inputs);
-    if (status == 0 && output)
-        complain(std::to_string(review->errors) + " errors, " + std::to_string(review->warnings) +
-                 " warnings; the page is " + *output);
+    if (status == 0 && output) {
+        const auto counted = [](std::size_t n, const char *noun) {
+            return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+        };
+        complain(counted(review->errors, "error") + ", " + counted(review->warnings, "warning") +
+                 "; the page is " + *output);
+    }
     return status;
 }
 
